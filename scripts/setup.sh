@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the fixtures need.
+# Only what is missing is installed; `apt-get update` runs once, and only then.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools
+  libgtest-dev libgmock-dev libicu-dev
+  # fonts: a sans-serif for text, an icon font for the toolkit's glyphs
+  fonts-dejavu-core fonts-material-design-icons-iconfont fontconfig
+  # tag fixtures and independent oracles
+  ffmpeg lame flac vorbis-tools opus-tools sox python3 python3-mutagen libtag1-dev
+  # real FAT sticks through FUSE
+  dosfstools fusefat fuse3
+  # local HTTPS server for update checks, fuzzing
+  openssl clang libclang-rt-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
