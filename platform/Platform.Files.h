@@ -1,0 +1,47 @@
+#pragma once
+// File-system primitives. Paths are native ('/' separated); folder paths may end with '/'.
+// Queries return false/empty instead of failing; operations throw EOSError with the system's text.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform {
+
+bool FileExists(const QString &path);       // a regular file (links followed)
+bool DirectoryExists(const QString &path);  // a folder (links followed)
+
+// Deletes one file; throws EOSError ("Cannot delete file <path>: <system text>").
+void DeleteFile(const QString &path);
+
+// Deletes a folder with everything in it. Write-protection is cleared first; whatever cannot be
+// deleted is skipped and its folders stay. Never throws. True when the folder is gone.
+bool DeleteTree(const QString &path);
+
+// Creates a folder and every missing parent; throws EOSError when that fails.
+void ForceDirectories(const QString &path);
+
+// Copies a file; fails when the target exists. The data goes to a temporary name in the target's
+// folder, is flushed to the medium and only then renamed, so a failure (disk full, source gone,
+// medium removed) never leaves a partial or complete-looking broken target: whatever was written
+// is removed before EOSError is thrown.
+void CopyFileNoOverwrite(const QString &source, const QString &target);
+
+// Walks a folder tree and calls onFile with the full path of every regular file. Links to
+// folders are followed, each real folder is visited once (a link loop cannot hang), unreadable
+// folders are skipped. The order is the order the file system lists entries.
+void WalkFiles(const QString &root, const std::function<void(const QString &path)> &onFile);
+QStringList ListFilesRecursive(const QString &root);
+
+// Full path of the running program's executable.
+QString OwnExecutablePath();
+
+// Free and total bytes of the volume holding path; -1 for both when it cannot be queried.
+struct DiskSpace
+{
+    qint64 Free = -1;
+    qint64 Total = -1;
+};
+DiskSpace GetDiskSpace(const QString &path);
+
+} // namespace platform
