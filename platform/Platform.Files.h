@@ -33,6 +33,11 @@ void CopyFileNoOverwrite(const QString &source, const QString &target);
 void WalkFiles(const QString &root, const std::function<void(const QString &path)> &onFile);
 QStringList ListFilesRecursive(const QString &root);
 
+// Replaces a file's content in one step: the bytes go to a temporary file in the same folder,
+// are flushed, then renamed over the target, so readers see the old or the new file, never half.
+// Keeps the permissions of a file it replaces. Throws EOSError.
+void WriteFileAtomic(const QString &path, const QByteArray &data);
+
 // Full path of the running program's executable.
 QString OwnExecutablePath();
 

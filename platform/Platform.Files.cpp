@@ -1,0 +1,450 @@
+#include "Platform.Files.h"
+#include "Platform.Exceptions.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+QByteArray Native(const QString &path) { return QFile::encodeName(path); }
+
+QString SystemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+[[noreturn]] void Fail(const QString &what, int err)
+{
+    throw EOSError(QStringLiteral("%1: %2").arg(what, SystemText(err)), err);
+}
+
+QByteArray ParentOf(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// Closes a descriptor once; a close that fails after writing means the data may not have
+// reached the medium (FUSE and network file systems report write-back errors here).
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int close()
+    {
+        const int fd = std::exchange(fd_, -1);
+        return fd >= 0 ? ::close(fd) : 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Removes the temporary file unless the copy completed.
+class TempGuard
+{
+public:
+    explicit TempGuard(QByteArray path) : path_(std::move(path)) {}
+    ~TempGuard() { if (!path_.isEmpty()) ::unlink(path_.constData()); }
+    void release() { path_.clear(); }
+
+private:
+    QByteArray path_;
+};
+
+bool WriteAll(int fd, const char *data, size_t size, int &err)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Kernel-side copy where the file systems allow it; false (with err 0) asks for the plain loop.
+bool CopyRange(int in, int out, qint64 size, int &err)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(size - done), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                              || errno == EBADF || errno == EPERM)) {
+                err = 0;
+                return false;
+            }
+            err = errno;
+            return false;
+        }
+        if (n == 0)
+            break;  // source shrank while copying: the plain loop below finds out
+        done += n;
+    }
+    err = 0;
+    return done == size;
+}
+
+bool CopyLoop(int in, int out, int &err)
+{
+    constexpr size_t kBuffer = 4 << 20;
+    std::vector<char> buffer(kBuffer);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!WriteAll(out, buffer.data(), size_t(n), err))
+            return false;
+    }
+}
+
+QByteArray TempNameIn(const QByteArray &folder)
+{
+    // Short, so a target name near the 255-character limit still leaves room.
+    return folder + "/.vtr" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+}
+
+// rename that refuses to replace an existing target where the file system can say so.
+int RenameNoReplace(const char *from, const char *to)
+{
+#ifdef SYS_renameat2
+    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+    if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+#endif
+    struct stat st;
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+void SyncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // best effort: some file systems refuse fsync on folders
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool FileExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void DeleteFile(const QString &path)
+{
+    const QByteArray p = Native(path);
+    struct stat st;
+    if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        Fail(QStringLiteral("Cannot delete file %1").arg(path), EISDIR);
+    if (::unlink(p.constData()) != 0)
+        Fail(QStringLiteral("Cannot delete file %1").arg(path), errno);
+}
+
+namespace {
+void DeleteTreeNative(const QByteArray &path)
+{
+    // Write and search rights on the folder are what unlinking its entries needs on Linux.
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0 && (st.st_mode & 0700) != 0700)
+        ::chmod(path.constData(), st.st_mode | 0700);
+    if (DIR *dir = ::opendir(path.constData())) {
+        while (dirent *e = ::readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                continue;
+            const QByteArray child = path + '/' + e->d_name;
+            struct stat cst;
+            if (::lstat(child.constData(), &cst) != 0)
+                continue;
+            if (S_ISDIR(cst.st_mode))
+                DeleteTreeNative(child);  // a link to a folder is removed as a link, never followed
+            else
+                ::unlink(child.constData());
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(path.constData());
+}
+} // namespace
+
+bool DeleteTree(const QString &path)
+{
+    QByteArray p = Native(path);
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    struct stat st;
+    if (p.isEmpty() || ::lstat(p.constData(), &st) != 0)
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    DeleteTreeNative(p);
+    return ::lstat(p.constData(), &st) != 0;
+}
+
+void ForceDirectories(const QString &path)
+{
+    QByteArray p = Native(path);
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    if (p.isEmpty())
+        Fail(QStringLiteral("Cannot create folder %1").arg(path), ENOENT);
+    struct stat st;
+    if (::stat(p.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return;
+        Fail(QStringLiteral("Cannot create folder %1").arg(path), EEXIST);
+    }
+    const QByteArray parent = ParentOf(p);
+    if (parent != p)
+        ForceDirectories(QFile::decodeName(parent));
+    if (::mkdir(p.constData(), 0777) != 0 && errno != EEXIST)
+        Fail(QStringLiteral("Cannot create folder %1").arg(path), errno);
+}
+
+void CopyFileNoOverwrite(const QString &source, const QString &target)
+{
+    const QString what = QStringLiteral("Cannot copy %1 to %2").arg(source, target);
+    const QByteArray src = Native(source);
+    const QByteArray dst = Native(target);
+
+    struct stat st;
+    if (::lstat(dst.constData(), &st) == 0)
+        Fail(what, EEXIST);
+
+    Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        Fail(what, errno);
+    struct stat sst;
+    if (::fstat(in.get(), &sst) != 0)
+        Fail(what, errno);
+    if (!S_ISREG(sst.st_mode))
+        Fail(what, EISDIR);
+    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    const QByteArray folder = ParentOf(dst);
+    QByteArray temp;
+    Fd out;
+    for (int attempt = 0; attempt < 16 && out.get() < 0; ++attempt) {
+        temp = TempNameIn(folder);
+        out.reset(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sst.st_mode & 0777));
+        if (out.get() < 0 && errno != EEXIST)
+            Fail(what, errno);
+    }
+    if (out.get() < 0)
+        Fail(what, EEXIST);
+    TempGuard guard(temp);
+
+    int err = 0;
+    if (!CopyRange(in.get(), out.get(), sst.st_size, err)) {
+        if (err != 0)
+            Fail(what, err);
+        // Fall back from the start: nothing was written by the failed kernel copy.
+        if (::lseek(in.get(), 0, SEEK_SET) < 0 || ::ftruncate(out.get(), 0) != 0 || ::lseek(out.get(), 0, SEEK_SET) < 0)
+            Fail(what, errno);
+        if (!CopyLoop(in.get(), out.get(), err))
+            Fail(what, err);
+    }
+
+    // A source that vanished or shrank under us must not produce a short copy.
+    struct stat after;
+    if (::fstat(in.get(), &after) == 0 && after.st_size != sst.st_size)
+        Fail(what, EIO);
+    struct stat written;
+    if (::fstat(out.get(), &written) != 0)
+        Fail(what, errno);
+    if (written.st_size != sst.st_size)
+        Fail(what, EIO);
+
+    const timespec times[2] = {sst.st_atim, sst.st_mtim};
+    ::futimens(out.get(), times);  // keeps the track's date; not worth failing the copy over
+
+    if (::fsync(out.get()) != 0)
+        Fail(what, errno);
+    if (out.close() != 0)
+        Fail(what, errno);
+    if (RenameNoReplace(temp.constData(), dst.constData()) != 0)
+        Fail(what, errno);
+    guard.release();
+    SyncFolder(folder);
+}
+
+void WriteFileAtomic(const QString &path, const QByteArray &data)
+{
+    const QString what = QStringLiteral("Cannot write file %1").arg(path);
+    const QByteArray dst = Native(path);
+    const QByteArray folder = ParentOf(dst);
+
+    mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
+    struct stat st;
+    if (::stat(dst.constData(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    QByteArray temp;
+    Fd out;
+    for (int attempt = 0; attempt < 16 && out.get() < 0; ++attempt) {
+        temp = TempNameIn(folder);
+        out.reset(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (out.get() < 0 && errno != EEXIST)
+            Fail(what, errno);
+    }
+    if (out.get() < 0)
+        Fail(what, EEXIST);
+    TempGuard guard(temp);
+
+    int err = 0;
+    if (!WriteAll(out.get(), data.constData(), size_t(data.size()), err))
+        Fail(what, err);
+    ::fchmod(out.get(), mode);
+    if (::fsync(out.get()) != 0)
+        Fail(what, errno);
+    if (out.close() != 0)
+        Fail(what, errno);
+    if (::rename(temp.constData(), dst.constData()) != 0)
+        Fail(what, errno);
+    guard.release();
+    SyncFolder(folder);
+}
+
+namespace {
+
+struct Walker
+{
+    const std::function<void(const QString &)> &onFile;
+    std::set<std::pair<dev_t, ino_t>> visited;
+
+    void Walk(const QByteArray &folder, const QString &folderText)
+    {
+        DIR *dir = ::opendir(folder.constData());
+        if (!dir)
+            return;  // unreadable folders are skipped
+        struct stat fst;
+        if (::fstat(::dirfd(dir), &fst) != 0 || !visited.insert({fst.st_dev, fst.st_ino}).second) {
+            ::closedir(dir);
+            return;
+        }
+        std::vector<std::pair<QByteArray, QString>> subfolders;
+        while (dirent *e = ::readdir(dir)) {
+            const char *name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            bool isDir = e->d_type == DT_DIR;
+            bool isFile = e->d_type == DT_REG;
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat st;
+                if (::fstatat(::dirfd(dir), name, &st, 0) != 0)
+                    continue;  // dangling link
+                isDir = S_ISDIR(st.st_mode);
+                isFile = S_ISREG(st.st_mode);
+            }
+            if (!isDir && !isFile)
+                continue;
+            QString childText = folderText;
+            childText += QFile::decodeName(name);
+            if (isFile) {
+                onFile(childText);
+            } else {
+                QByteArray child = folder;
+                if (!child.endsWith('/'))
+                    child += '/';
+                child += name;
+                childText += QLatin1Char('/');
+                subfolders.emplace_back(std::move(child), std::move(childText));
+            }
+        }
+        ::closedir(dir);
+        for (auto &[native, text] : subfolders)
+            Walk(native, text);
+    }
+};
+
+} // namespace
+
+void WalkFiles(const QString &root, const std::function<void(const QString &path)> &onFile)
+{
+    if (root.isEmpty())
+        return;
+    QString rootText = root;
+    if (!rootText.endsWith(QLatin1Char('/')))
+        rootText += QLatin1Char('/');
+    Walker walker{onFile, {}};
+    walker.Walk(Native(rootText), rootText);
+}
+
+QStringList ListFilesRecursive(const QString &root)
+{
+    QStringList result;
+    WalkFiles(root, [&](const QString &path) { result.append(path); });
+    return result;
+}
+
+QString OwnExecutablePath()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return {};
+    return QFile::decodeName(QByteArray(buffer, int(n)));
+}
+
+DiskSpace GetDiskSpace(const QString &path)
+{
+    struct statvfs vfs;
+    if (path.isEmpty() || ::statvfs(Native(path).constData(), &vfs) != 0)
+        return {};
+    return {qint64(vfs.f_bavail) * qint64(vfs.f_frsize), qint64(vfs.f_blocks) * qint64(vfs.f_frsize)};
+}
+
+} // namespace platform
