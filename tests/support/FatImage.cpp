@@ -1,0 +1,52 @@
+#include "support/FatImage.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace vtrtest {
+
+FatImage::FatImage(const QString &folder, int sizeKiB, int fatBits, bool readOnly)
+    : FImage(folder + "/fat.img"), FMountPoint(folder + "/stick")
+{
+    if (!HaveProgram("mkfs.vfat") || !HaveProgram("fusefat")) {
+        FWhy = "mkfs.vfat or fusefat is not installed";
+        return;
+    }
+    if (!QFile::exists("/dev/fuse")) {
+        FWhy = "/dev/fuse is missing: this machine cannot mount FUSE file systems";
+        return;
+    }
+    QDir().mkpath(FMountPoint);
+    QStringList mkfs{"-C", FImage, QString::number(sizeKiB)};
+    if (fatBits)
+        mkfs = QStringList{"-F", QString::number(fatBits)} + mkfs;
+    QByteArray out;
+    if (RunProgram("mkfs.vfat", mkfs, &out) != 0) {
+        FWhy = "mkfs.vfat failed: " + QString::fromLocal8Bit(out);
+        return;
+    }
+    if (RunProgram("fusefat", {"-o", readOnly ? "ro" : "rw+", FImage, FMountPoint}, &out) != 0) {
+        FWhy = "fusefat refused the mount: " + QString::fromLocal8Bit(out);
+        return;
+    }
+    FMounted = true;
+}
+
+void FatImage::Unmount()
+{
+    if (!FMounted)
+        return;
+    // A file still open in the mount makes the first try fail; give it a moment.
+    for (int i = 0; i < 20; ++i) {
+        if (RunProgram("fusermount", {"-u", FMountPoint}) == 0 || RunProgram("umount", {FMountPoint}) == 0)
+            break;
+        QThread::msleep(100);
+    }
+    FMounted = false;
+}
+
+FatImage::~FatImage() { Unmount(); }
+
+} // namespace vtrtest

@@ -1,0 +1,33 @@
+#pragma once
+// A real FAT file system for tests: an image made by mkfs.vfat, mounted through FUSE (fusefat)
+// under a folder of the caller's. Unmounted when destroyed.
+
+#include <QString>
+
+namespace vtrtest {
+
+class FatImage
+{
+public:
+    // fatBits 12, 16 or 32 (0 lets mkfs.vfat choose). FAT32 wants an image of 33 MiB or more.
+    FatImage(const QString &folder, int sizeKiB, int fatBits = 0, bool readOnly = false);
+    ~FatImage();
+    FatImage(const FatImage &) = delete;
+    FatImage &operator=(const FatImage &) = delete;
+
+    // True when mounted; otherwise Why() says what refused (for a skip message).
+    bool Mounted() const { return FMounted; }
+    const QString &Why() const { return FWhy; }
+    // Mount point with a trailing '/'.
+    QString Root() const { return FMountPoint + '/'; }
+    const QString &ImagePath() const { return FImage; }
+    void Unmount();
+
+private:
+    QString FImage;
+    QString FMountPoint;
+    QString FWhy;
+    bool FMounted = false;
+};
+
+} // namespace vtrtest
