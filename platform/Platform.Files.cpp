@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -93,12 +94,21 @@ bool WriteAll(int fd, const char *data, size_t size, int &err)
     return true;
 }
 
+// Starts writing a finished stretch to the medium while the next one is copied, so the final
+// flush has little left to wait for.
+void StartWriteback(int fd, qint64 offset, qint64 size)
+{
+    ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
+constexpr qint64 kChunk = 8 << 20;
+
 // Kernel-side copy where the file systems allow it; false (with err 0) asks for the plain loop.
 bool CopyRange(int in, int out, qint64 size, int &err)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(size - done), 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min(kChunk, size - done)), 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -111,17 +121,19 @@ bool CopyRange(int in, int out, qint64 size, int &err)
             return false;
         }
         if (n == 0)
-            break;  // source shrank while copying: the plain loop below finds out
+            break;  // source shrank while copying: the size check afterwards finds out
+        StartWriteback(out, done, n);
         done += n;
     }
     err = 0;
-    return done == size;
+    return true;
 }
 
 bool CopyLoop(int in, int out, int &err)
 {
     constexpr size_t kBuffer = 4 << 20;
     std::vector<char> buffer(kBuffer);
+    qint64 written = 0;
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0) {
@@ -134,6 +146,8 @@ bool CopyLoop(int in, int out, int &err)
             return true;
         if (!WriteAll(out, buffer.data(), size_t(n), err))
             return false;
+        StartWriteback(out, written, n);
+        written += n;
     }
 }
 
@@ -311,14 +325,15 @@ void CopyFileNoOverwrite(const QString &source, const QString &target)
     const timespec times[2] = {sst.st_atim, sst.st_mtim};
     ::futimens(out.get(), times);  // keeps the track's date; not worth failing the copy over
 
-    if (::fsync(out.get()) != 0)
+    if (::fdatasync(out.get()) != 0)
         Fail(what, errno);
     if (out.close() != 0)
         Fail(what, errno);
     if (RenameNoReplace(temp.constData(), dst.constData()) != 0)
         Fail(what, errno);
+    // The folder is not synced: should the rename not reach the medium, a pulled stick holds the
+    // temporary name, never a broken file under the track's name.
     guard.release();
-    SyncFolder(folder);
 }
 
 void WriteFileAtomic(const QString &path, const QByteArray &data)
