@@ -1,0 +1,45 @@
+#pragma once
+// The application state of Rovatune: one copy per process (AppState()), read and written by the
+// main window and every sync operation. Folder paths end with '/' once set.
+
+#include "AppSettings.h"
+#include "Platform.Drives.h"
+#include "Platform.SortedStringList.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+struct TAppState
+{
+    QString LibraryPath;
+    QString LastLoadedDrive;
+    QStringList Extensions = DefaultExtensions();
+    bool LoadMediaInfo = true;
+    bool LoadArtworkMediaInfo = true;
+    bool DisplayCopyPath = false;
+
+    QString DrivePath;
+    QString DriveConfigPath;
+    QString DriveUUID;
+    QStringList IgnoredTracks;
+
+    // Sorted, duplicates ignored, compared without regard to case.
+    TSortedStringList LibraryFiles;
+    TSortedStringList WantedFiles;
+    TSortedStringList DriveFiles;
+    TSortedStringList FilesToAdd;
+    TSortedStringList FilesToDelete;
+
+    unsigned char FilterKindLibrary = 0;  // 0 All, 1 Added, 2 Not added / deleted, 3 Newly added
+    unsigned char FilterKindDrive = 0;
+
+    // Flattened name (case-folded) -> the first library file in list order that flattens to it.
+    // Built with LibraryFiles by the library scan (RebuildFlattenedIndex).
+    QHash<QString, QString> FlattenedIndex;
+
+    // Where the USB drives are looked up.
+    platform::DriveSources Drives = platform::DriveSources::FromEnvironment();
+};
+
+TAppState &AppState();

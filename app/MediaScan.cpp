@@ -1,0 +1,160 @@
+#include "MediaScan.h"
+
+#include "AppState.h"
+#include "Platform.Exceptions.h"
+#include "Platform.Files.h"
+#include "SyncUI.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" -- ");
+const QStringList kExcludedFolders = {QStringLiteral("$RECYCLE.BIN")};
+
+QString WithSlash(const QString &path)
+{
+    return path.endsWith('/') ? path : path + '/';
+}
+
+// Extension from the last dot of the name part, lower-cased, without the dot; empty when none.
+QString ExtensionOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot < 0 || dot < slash)
+        return QString();
+    return path.mid(dot + 1).toLower();
+}
+
+bool IllegalOnFat(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 32 || u == '"' || u == '*' || u == ':' || u == '<' || u == '>' || u == '?' || u == '\\' || u == '|';
+}
+
+// One scan: the pane is disabled while it runs and restored whatever happens, except on a close
+// request, after which nothing of the window may be touched.
+void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &list, const QString &root)
+{
+    ui.SetEnableControls(false);
+    ui.ShowScanProgress(side, true);
+    list.Clear();
+    if (side == TSyncSide::Library)
+        state.FlattenedIndex.clear();
+    ui.UpdateComparisonUI();
+    const auto progress = [&](int index, int count) {
+        ui.SetScanProgress(side, index, count);
+        if (side == TSyncSide::Drive)
+            ui.Sleep(10);
+        ui.ProcessMessages();
+        if (ui.AppWantsClose())
+            throw EAbort();
+    };
+    try {
+        GetMediaFiles(root, list, progress, state.Extensions);
+    } catch (const EAbort &) {
+        throw;
+    } catch (...) {
+        list.Clear();
+        ui.UpdateComparisonUI();
+        ui.SetEnableControls(true);
+        ui.ShowScanProgress(side, false);
+        throw;
+    }
+    if (side == TSyncSide::Library)
+        RebuildFlattenedIndex(state);
+    ui.UpdateComparisonUI();
+    ui.SetEnableControls(true);
+    ui.ShowScanProgress(side, false);
+}
+
+} // namespace
+
+void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
+                   const QStringList &extensions)
+{
+    list.Clear();
+    if (directory.isEmpty())
+        return;
+    const QString root = WithSlash(directory);
+    if (!platform::DirectoryExists(root))
+        throw EOSError(QStringLiteral("Cannot list folder %1: %2").arg(root, QString::fromLocal8Bit(std::strerror(ENOENT))), ENOENT);
+
+    const QStringList files = platform::ListFilesRecursive(root);
+    const int count = int(files.size());
+    QStringList found;
+    found.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (callback)
+            callback(i + 1, count);
+        const QString ext = ExtensionOf(files[i]);
+        if (!ext.isEmpty() && extensions.contains(ext))
+            found.append(files[i]);
+    }
+    list.AddStrings(found);
+
+    for (const QString &name : kExcludedFolders) {
+        if (!platform::DirectoryExists(root + name))
+            continue;
+        for (const QString &f : platform::ListFilesRecursive(root + name)) {
+            const int at = list.IndexOf(f);
+            if (at >= 0)
+                list.Delete(at);
+        }
+    }
+}
+
+void LoadTreeLibrary(TAppState &state, ISyncUI &ui)
+{
+    RunScan(state, ui, TSyncSide::Library, state.LibraryFiles, state.LibraryPath);
+}
+
+void LoadTreeDrive(TAppState &state, ISyncUI &ui)
+{
+    RunScan(state, ui, TSyncSide::Drive, state.DriveFiles, state.DrivePath);
+}
+
+QString FlattenedName(const TAppState &state, const QString &libraryFile)
+{
+    QString name = libraryFile.mid(state.LibraryPath.size());
+    name.replace(QChar('/'), kSeparator);
+    for (QChar &c : name)
+        if (IllegalOnFat(c))
+            c = QChar('_');
+    // Windows and FAT drop a trailing dot or blank from a name; keep the name as written.
+    for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == QChar('.') || name[i] == QChar(' ')); --i)
+        name[i] = QChar('_');
+    return name;
+}
+
+QString LibraryFileToLocal(const TAppState &state, const QString &libraryFile)
+{
+    return state.DrivePath + FlattenedName(state, libraryFile);
+}
+
+QString LocalFileToLibrary(const TAppState &state, const QString &fileName)
+{
+    QString rel = fileName.mid(state.DrivePath.size());
+    const auto it = state.FlattenedIndex.constFind(FlattenedKey(rel));
+    if (it != state.FlattenedIndex.cend())
+        return it.value();
+    rel.replace(kSeparator, QStringLiteral("/"));
+    return state.LibraryPath + rel;
+}
+
+QString FlattenedKey(const QString &flattenedName)
+{
+    return flattenedName.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+void RebuildFlattenedIndex(TAppState &state)
+{
+    state.FlattenedIndex.clear();
+    const QStringList &files = state.LibraryFiles.Strings();
+    state.FlattenedIndex.reserve(files.size());
+    // Backwards, so that of files sharing a name the first in list order is inserted last and wins.
+    for (auto it = files.crbegin(); it != files.crend(); ++it)
+        state.FlattenedIndex.insert(FlattenedKey(FlattenedName(state, *it)), *it);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Finding the media files of the library and the drive, and how a library file and its copy in
+// the drive's root name each other.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct TAppState;
+class ISyncUI;
+class TSortedStringList;
+
+// Index: 1-based position of the file just reached; Count: files listed. Called before the file is
+// examined, for every file of the tree (media or not).
+using TItemCallProc = std::function<void(int index, int count)>;
+
+// Fills list with the files below directory whose lower-cased extension (without the dot) is one
+// of extensions exactly; files below directory/$RECYCLE.BIN are left out. An empty directory
+// clears the list; a missing one throws EOSError before any file.
+void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
+                   const QStringList &extensions);
+
+// Scans LibraryPath into LibraryFiles (and rebuilds FlattenedIndex) / DrivePath into DriveFiles,
+// with progress in the pane. On failure the pane is restored and the error rethrown; a close
+// request during the scan aborts it (EAbort) without touching the list again.
+void LoadTreeLibrary(TAppState &state, ISyncUI &ui);
+void LoadTreeDrive(TAppState &state, ISyncUI &ui);
+
+// The name of a library file's copy in the drive's root: its path below LibraryPath with each
+// '/' replaced by " -- ", and each character a FAT or exFAT name cannot hold replaced by '_'.
+QString FlattenedName(const TAppState &state, const QString &libraryFile);
+// DrivePath + FlattenedName.
+QString LibraryFileToLocal(const TAppState &state, const QString &libraryFile);
+// The library file whose copy fileName is: found through FlattenedIndex, else by turning each
+// " -- " of the name below DrivePath back into a folder level.
+QString LocalFileToLibrary(const TAppState &state, const QString &fileName);
+
+// Rebuilds FlattenedIndex from LibraryFiles; the first file in list order wins a shared name.
+void RebuildFlattenedIndex(TAppState &state);
+// Case- and normalisation-independent key of a flattened name.
+QString FlattenedKey(const QString &flattenedName);

@@ -1,0 +1,245 @@
+#include "SyncModel.h"
+
+#include "AppState.h"
+#include "DriveConfig.h"
+#include "MediaScan.h"
+#include "SyncUI.h"
+
+#include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+bool IsWanted(const TAppState &state, const QString &libraryFile)
+{
+    return state.WantedFiles.Contains(libraryFile);
+}
+
+void FlipWanted(TAppState &state, const QString &libraryFile)
+{
+    const QString local = LibraryFileToLocal(state, libraryFile);
+    if (!IsWanted(state, libraryFile)) {
+        state.WantedFiles.Add(libraryFile);
+        if (!state.DriveFiles.Contains(local))
+            state.FilesToAdd.Add(local);
+        const int at = state.FilesToDelete.IndexOf(local);
+        if (at >= 0)
+            state.FilesToDelete.Delete(at);
+    } else {
+        state.WantedFiles.Delete(state.WantedFiles.IndexOf(libraryFile));
+        if (state.DriveFiles.Contains(local))
+            state.FilesToDelete.Add(local);
+        const int at = state.FilesToAdd.IndexOf(local);
+        if (at >= 0)
+            state.FilesToAdd.Delete(at);
+    }
+}
+
+void RebuildWantedItems(TAppState &state, ISyncUI &ui)
+{
+    state.WantedFiles.Clear();
+    ui.UpdateComparisonUI();
+    QStringList wanted;
+    for (const QString &d : state.DriveFiles.Strings()) {
+        const QString library = LocalFileToLibrary(state, d);
+        // A name found in the index is a library file by construction.
+        if (state.FlattenedIndex.contains(FlattenedKey(d.mid(state.DrivePath.size())))
+            || state.LibraryFiles.Contains(library))
+            wanted.append(library);
+    }
+    state.WantedFiles.AddStrings(wanted);
+    ui.UpdateComparisonUI();
+}
+
+void RebuildComparison(TAppState &state, ISyncUI &ui)
+{
+    state.FilesToAdd.Clear();
+    state.FilesToDelete.Clear();
+    ui.UpdateComparisonUI();
+    QStringList add;
+    for (const QString &w : state.WantedFiles.Strings()) {
+        const QString local = LibraryFileToLocal(state, w);
+        if (!state.DriveFiles.Contains(local))
+            add.append(local);
+    }
+    QStringList remove;
+    for (const QString &d : state.DriveFiles.Strings()) {
+        if (state.FlattenedIndex.contains(FlattenedKey(d.mid(state.DrivePath.size()))))
+            continue;
+        if (!state.LibraryFiles.Contains(LocalFileToLibrary(state, d)))
+            remove.append(d);
+    }
+    state.FilesToAdd.AddStrings(add);
+    state.FilesToDelete.AddStrings(remove);
+    ui.UpdateComparisonUI();
+}
+
+int DriveItemCount(const TAppState &state)
+{
+    return state.DriveFiles.Count() + state.FilesToAdd.Count();
+}
+
+QString DriveItemPath(const TAppState &state, int index)
+{
+    const int n = state.DriveFiles.Count();
+    return index < n ? state.DriveFiles[index] : state.FilesToAdd[index - n];
+}
+
+QString StripSymbols(const QString &text)
+{
+    // Removing one symbol never forms another, so one pass equals removing them one kind at a time.
+    static const QString symbols = QStringLiteral("~!@#$%^&*()_-=+[]{};:\"\\|<>,./?'`");
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() >= 128 || !symbols.contains(c))
+            out.append(c);
+    return out;
+}
+
+int EditDistance(const QString &a, const QString &b)
+{
+    const QString &longer = a.size() >= b.size() ? a : b;
+    const QString &shorter = a.size() >= b.size() ? b : a;
+    const QChar *s = longer.constData();
+    const QChar *t = shorter.constData();
+    qsizetype n = longer.size();
+    qsizetype m = shorter.size();
+    while (m > 0 && s[0] == t[0]) {
+        ++s, ++t;
+        --n, --m;
+    }
+    while (m > 0 && s[n - 1] == t[m - 1]) {
+        --n, --m;
+    }
+    if (m == 0)
+        return int(n);
+    QVarLengthArray<int, 256> r(m + 1);
+    for (qsizetype k = 0; k <= m; ++k)
+        r[k] = int(k);
+    for (qsizetype i = 1; i <= n; ++i) {
+        int left = int(i);
+        int diag = int(i - 1);
+        for (qsizetype j = 1; j <= m; ++j) {
+            int v;
+            if (s[i - 1] == t[j - 1] || (i >= 2 && j >= 2 && s[i - 1] == t[j - 2] && s[i - 2] == t[j - 1]))
+                v = diag;
+            else
+                v = 1 + std::min({left, diag, r[j]});
+            diag = r[j];
+            r[j] = v;
+            left = v;
+        }
+    }
+    return r[m];
+}
+
+double StringSimilarity(const QString &a, const QString &b, bool ignoreCase)
+{
+    const qsizetype l = std::max(a.size(), b.size());
+    if (l == 0)
+        return 1.0;
+    const int d = ignoreCase ? EditDistance(a.toLower(), b.toLower()) : EditDistance(a, b);
+    return 1.0 - double(d) / double(l);
+}
+
+QString SearchKey(const QString &text)
+{
+    QString t = text;
+    t.remove(QChar(' '));
+    return StripSymbols(t.toLower());
+}
+
+QString ItemKey(const QString &path, const QString &root)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const qsizetype dot = path.lastIndexOf('.');
+    const QString bare = dot > slash ? path.left(dot) : path;
+    return SearchKey(bare.mid(root.size()));
+}
+
+namespace {
+
+// Hidden by the search: neither a substring nor similar enough.
+bool SearchHides(const QString &search, const QString &key)
+{
+    if (key.contains(search))
+        return false;
+    // The distance is at least the difference of the lengths, so the similarity cannot reach 0.5
+    // when the shorter text is less than half the longer: no need to compute it.
+    const qsizetype shorter = std::min(search.size(), key.size());
+    const qsizetype longer = std::max(search.size(), key.size());
+    if (shorter * 2 < longer)
+        return true;
+    return StringSimilarity(search, key, false) < 0.5;
+}
+
+} // namespace
+
+QList<int> FilterLeft(const TAppState &state, const QString &searchText)
+{
+    const int count = state.LibraryFiles.Count();
+    QList<bool> hidden(count, false);
+    const QString search = SearchKey(searchText);
+    if (!search.isEmpty())
+        for (int j = 0; j < count; ++j)
+            if (SearchHides(search, ItemKey(state.LibraryFiles[j], state.LibraryPath)))
+                hidden[j] = true;
+    if (state.FilterKindLibrary != 0) {
+        const QSet<QString> ignored(state.IgnoredTracks.cbegin(), state.IgnoredTracks.cend());
+        for (int j = 0; j < count; ++j) {
+            const QString &p = state.LibraryFiles[j];
+            const bool wanted = state.WantedFiles.Contains(p);
+            switch (state.FilterKindLibrary) {
+            case 1:
+                hidden[j] = hidden[j] || !wanted;
+                break;
+            case 2:
+                hidden[j] = hidden[j] || wanted;
+                break;
+            case 3:
+                hidden[j] = hidden[j] || wanted || ignored.contains(TrackNameDigest(FlattenedName(state, p)));
+                break;
+            }
+        }
+    }
+    QList<int> result;
+    for (int j = 0; j < count; ++j)
+        if (hidden[j])
+            result.append(j);
+    return result;
+}
+
+QList<int> FilterRight(const TAppState &state, const QString &searchText)
+{
+    const int count = DriveItemCount(state);
+    const int existing = state.DriveFiles.Count();
+    QList<bool> hidden(count, false);
+    const QString search = SearchKey(searchText);
+    if (!search.isEmpty())
+        for (int j = 0; j < count; ++j)
+            if (SearchHides(search, ItemKey(DriveItemPath(state, j), state.DrivePath)))
+                hidden[j] = true;
+    if (state.FilterKindDrive != 0) {
+        for (int j = 0; j < count; ++j) {
+            const bool isNew = j >= existing;
+            const bool kept = isNew || !state.FilesToDelete.Contains(state.DriveFiles[j]);
+            switch (state.FilterKindDrive) {
+            case 1:
+                hidden[j] = hidden[j] || !kept;
+                break;
+            case 2:
+                hidden[j] = hidden[j] || kept;
+                break;
+            case 3:
+                hidden[j] = hidden[j] || !isNew;
+                break;
+            }
+        }
+    }
+    QList<int> result;
+    for (int j = 0; j < count; ++j)
+        if (hidden[j])
+            result.append(j);
+    return result;
+}

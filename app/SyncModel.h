@@ -1,0 +1,36 @@
+#pragma once
+// Which library tracks the user wants on the drive, the plan derived from it (FilesToAdd,
+// FilesToDelete), and the search and filter rules of the two lists.
+
+#include <QList>
+#include <QString>
+
+struct TAppState;
+class ISyncUI;
+
+bool IsWanted(const TAppState &state, const QString &libraryFile);
+// Ticks or unticks one library track and updates the plan; the caller refreshes the lists.
+void FlipWanted(TAppState &state, const QString &libraryFile);
+// WantedFiles := the library tracks whose copy is on the drive.
+void RebuildWantedItems(TAppState &state, ISyncUI &ui);
+// FilesToAdd := wanted tracks missing on the drive; FilesToDelete := drive files whose library
+// track does not exist. A present but unwanted track is marked only by FlipWanted.
+void RebuildComparison(TAppState &state, ISyncUI &ui);
+
+// Drive list items: DriveFiles first, then FilesToAdd.
+int DriveItemCount(const TAppState &state);
+QString DriveItemPath(const TAppState &state, int index);
+
+// Text helpers of the search.
+QString StripSymbols(const QString &text);
+int EditDistance(const QString &a, const QString &b);
+double StringSimilarity(const QString &a, const QString &b, bool ignoreCase);
+// Blanks removed, lower-cased, symbols stripped.
+QString SearchKey(const QString &text);
+// SearchKey of path without its extension and its first root.size() characters.
+QString ItemKey(const QString &path, const QString &root);
+
+// Indices of the items to hide in the library / drive list for a search text and the list's
+// filter kind (FilterKindLibrary / FilterKindDrive), in increasing order.
+QList<int> FilterLeft(const TAppState &state, const QString &searchText);
+QList<int> FilterRight(const TAppState &state, const QString &searchText);

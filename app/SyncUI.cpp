@@ -1,0 +1,8 @@
+#include "SyncUI.h"
+
+#include <QThread>
+
+void ISyncUI::Sleep(int milliseconds)
+{
+    QThread::msleep(milliseconds);
+}

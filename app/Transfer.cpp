@@ -1,0 +1,234 @@
+#include "Transfer.h"
+
+#include "AppState.h"
+#include "DriveConfig.h"
+#include "MediaScan.h"
+#include "Platform.Drives.h"
+#include "Platform.Exceptions.h"
+#include "Platform.Files.h"
+#include "SyncModel.h"
+#include "SyncUI.h"
+#include "USBDrives.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kMaxNameUnits = 255;
+constexpr int kListedTracks = 10;
+// The copy writes under a temporary name (".vtr" + up to 7 characters + ".tmp") before renaming.
+constexpr int kTempNameUnits = 15;
+
+QString FileNamePart(const QString &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+qint64 InClusters(qint64 bytes, qint64 cluster)
+{
+    if (cluster <= 0)
+        return bytes;
+    return (bytes + cluster - 1) / cluster * cluster;
+}
+
+// Names that fit one FAT directory entry: an upper-case 8.3 name of the short-name characters.
+bool IsShortName(const QString &name)
+{
+    static const QRegularExpression shortName(
+        QStringLiteral("^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$"));
+    return shortName.match(name).hasMatch();
+}
+
+// Directory entries a name takes in a FAT folder: one, plus one per 13 UTF-16 units of a long name.
+int FatEntries(const QString &name)
+{
+    return IsShortName(name) ? 1 : 1 + int((name.size() + 12) / 13);
+}
+
+QString TrackList(const QStringList &names)
+{
+    QStringList shown = names.mid(0, kListedTracks);
+    QString text = shown.join(QLatin1Char('\n'));
+    if (names.size() > kListedTracks)
+        text += QStringLiteral("\n... and %1 more").arg(names.size() - kListedTracks);
+    return text;
+}
+
+struct PlannedCopy
+{
+    QString Target;
+    qint64 Size;
+};
+
+} // namespace
+
+QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume)
+{
+    QStringList problems;
+    QList<PlannedCopy> copies;
+    for (const QString &target : state.FilesToAdd.Strings()) {
+        const QString source = LocalFileToLibrary(state, target);
+        const QFileInfo info(source);
+        if (platform::FileExists(source))  // a missing source is skipped by the copy anyway
+            copies.append({target, info.size()});
+    }
+
+    QStringList tooLong;
+    for (const PlannedCopy &c : copies)
+        if (FileNamePart(c.Target).size() > kMaxNameUnits)
+            tooLong.append(FileNamePart(c.Target));
+    if (!tooLong.isEmpty())
+        problems.append(QStringLiteral("These track names are longer than the %1 characters a file name on the drive may have:\n")
+                            .arg(kMaxNameUnits)
+                        + TrackList(tooLong));
+
+    if (volume.MaxFileBytes > 0) {
+        QStringList tooBig;
+        for (const PlannedCopy &c : copies)
+            if (c.Size > volume.MaxFileBytes)
+                tooBig.append(FileNamePart(c.Target) + QStringLiteral(" (") + SizeInString(c.Size) + ')');
+        if (!tooBig.isEmpty())
+            problems.append(QStringLiteral("These tracks are larger than the largest file the drive's file system can hold (%1):\n")
+                                .arg(SizeInString(volume.MaxFileBytes))
+                            + TrackList(tooBig));
+    }
+
+    if (volume.FreeBytes >= 0) {
+        const qint64 cluster = volume.ClusterBytes;
+        qint64 freed = 0;
+        for (const QString &d : state.FilesToDelete.Strings())
+            freed += InClusters(QFileInfo(d).size(), cluster);
+        // Room for the rewritten drive file beside the old one while it is replaced.
+        const qint64 driveFile = InClusters(qint64(state.LibraryFiles.Count()) * 33 + 256, cluster);
+        qint64 available = volume.FreeBytes + freed - driveFile;
+        qint64 needed = 0;
+        QStringList notFitting;
+        for (const PlannedCopy &c : copies) {
+            const qint64 size = InClusters(c.Size, cluster);
+            needed += size;
+            if (needed > available)
+                notFitting.append(FileNamePart(c.Target));
+        }
+        if (!notFitting.isEmpty())
+            problems.append(QStringLiteral("The planned copies need %1 but the drive has %2 free. These tracks would not fit:\n")
+                                .arg(SizeInString(needed), SizeInString(std::max<qint64>(available, 0)))
+                            + TrackList(notFitting));
+    }
+
+    if ((volume.FatBits == 12 || volume.FatBits == 16) && volume.RootEntries > 0) {
+        const QDir root(state.DrivePath);
+        int used = 0;
+        for (const QString &name : root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (!state.FilesToDelete.Contains(state.DrivePath + name))
+                used += FatEntries(name);
+        used += 1 + (kTempNameUnits + 12) / 13;  // the copy's temporary name while it is written
+        QStringList notFitting;
+        for (const PlannedCopy &c : copies) {
+            used += FatEntries(FileNamePart(c.Target));
+            if (used > volume.RootEntries)
+                notFitting.append(FileNamePart(c.Target));
+        }
+        if (!notFitting.isEmpty())
+            problems.append(QStringLiteral("The drive's root folder holds only %1 entries (FAT%2); a long name takes one entry "
+                                           "per 13 characters and one more. These tracks would not fit:\n")
+                                .arg(volume.RootEntries)
+                                .arg(volume.FatBits)
+                            + TrackList(notFitting));
+    }
+    return problems;
+}
+
+void RebuildIgnoredTracks(TAppState &state)
+{
+    state.IgnoredTracks.clear();
+    for (const QString &p : state.LibraryFiles.Strings())
+        if (!IsWanted(state, p))
+            state.IgnoredTracks.append(TrackNameDigest(FlattenedName(state, p)));
+}
+
+bool TransferToDrive(TAppState &state, ISyncUI &ui)
+{
+    const QStringList problems = CheckTransferPlan(state, platform::QueryVolume(state.DrivePath, state.Drives));
+    if (!problems.isEmpty()) {
+        ui.QuickMessage(QStringLiteral("Cannot write to disk"), problems.join(QStringLiteral("\n\n")));
+        return false;
+    }
+    if (!ui.QuickQuestion(QStringLiteral("Start writing to disk?"),
+                          QStringLiteral("Are you sure you want to begin the transfer? All files marked for deletion will be "
+                                         "removed, and the new files will be copied")))
+        return false;
+
+    ui.TaskShow();
+    bool taskOpen = true;
+    const auto closeTask = [&] {
+        if (taskOpen) {
+            taskOpen = false;
+            ui.TaskClose();
+            ui.ProcessMessages();
+        }
+    };
+    // Between files: show where we are, let the window breathe, honour the cancel button.
+    const auto step = [&](const QString &format, int i, const TSortedStringList &list) {
+        const int size = list.Count();
+        ui.TaskSetProgressText(format.arg(i).arg(size).arg(FileNamePart(list[i - 1])));
+        ui.TaskSetProgress(qRound(double(i) / size * 100));
+        ui.ProcessMessages();
+        if (ui.TaskCanceled()) {
+            closeTask();
+            LoadDrive(state, ui);
+            throw EAbort();
+        }
+    };
+
+    const QStringList previousIgnored = state.IgnoredTracks;
+    try {
+        ui.TaskSetProgress(0);
+        ui.TaskSetTitle(QStringLiteral("Preparing..."));
+        ui.TaskSetText(QStringLiteral("Sit comfy while we transfer all your media to your car's USB stick. Please do not "
+                                      "power off your computer or unplug your USB device during this process."));
+
+        ui.TaskSetTitle(QStringLiteral("Step 1/3 deleting files"));
+        ui.TaskSetProgress(0);
+        const int deletes = state.FilesToDelete.Count();
+        for (int i = 1; i <= deletes; ++i) {
+            step(QStringLiteral("Deleting file %1/%2 (%3)"), i, state.FilesToDelete);
+            platform::DeleteFile(state.FilesToDelete[i - 1]);
+        }
+
+        ui.TaskSetTitle(QStringLiteral("Step 2/3 copying files"));
+        ui.TaskSetProgress(0);
+        const int copies = state.FilesToAdd.Count();
+        for (int i = 1; i <= copies; ++i) {
+            step(QStringLiteral("Copying file %1/%2 (%3)"), i, state.FilesToAdd);
+            const QString target = state.FilesToAdd[i - 1];
+            const QString source = LocalFileToLibrary(state, target);
+            if (platform::FileExists(source))
+                platform::CopyFileNoOverwrite(source, target);
+        }
+
+        RebuildIgnoredTracks(state);
+        ui.TaskSetTitle(QStringLiteral("Step 3/3 Writing drive configuration"));
+        ui.TaskSetProgress(100);
+        DriveConfig(state, false);
+    } catch (const EAbort &) {
+        throw;
+    } catch (...) {
+        // Leave no stale plan behind the error: show what is on the drive now. The drive file was
+        // not (fully) rewritten, so the digests it holds stay the ones in use.
+        state.IgnoredTracks = previousIgnored;
+        closeTask();
+        try {
+            LoadTreeDrive(state, ui);
+            RebuildComparison(state, ui);
+        } catch (...) {
+        }
+        throw;
+    }
+
+    closeTask();
+    LoadTreeDrive(state, ui);
+    RebuildComparison(state, ui);
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// "Write to disk": deletes the files marked for deletion, copies the planned tracks in the plan's
+// sorted order, rewrites the drive file, then rescans the drive and rebuilds the plan.
+
+#include <QString>
+#include <QStringList>
+
+struct TAppState;
+class ISyncUI;
+namespace platform {
+struct VolumeInfo;
+}
+
+// What cannot work in the present plan on a volume like this one: copies that do not fit the free
+// space (in whole clusters, after the planned deletions), files larger than the file system
+// holds, names longer than 255 UTF-16 units, a FAT12/16 root folder beyond its entries. One text
+// per problem, naming the tracks; empty when the plan can run.
+QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume);
+
+// IgnoredTracks := digests of the flattened names of every unwanted library track, in order.
+void RebuildIgnoredTracks(TAppState &state);
+
+// The whole "Write to disk". Returns true when the transfer ran to its end; false when the plan
+// check refused it or the user did not confirm. A cancel reloads the drive and throws EAbort; an
+// error closes the task window, rescans the drive, rebuilds the plan and rethrows.
+bool TransferToDrive(TAppState &state, ISyncUI &ui);
