@@ -147,12 +147,11 @@ public:
     bool DeleteFrame(int index);
     void DeleteAllFrames();
 
+    // Appends the frames of a body that holds nothing but frames (sub-frames of CHAP/CTOC).
+    void LoadFramesFromBuffer(const QByteArray &body, uint8_t majorVersion);
+
     std::vector<std::unique_ptr<TID3v2Frame>> Frames;
     TID3v2Tag *Root = nullptr;
-
-protected:
-    // Loads frames from a body that holds nothing but frames (used for sub-frames).
-    void LoadFramesFromBuffer(const QByteArray &body, uint8_t majorVersion);
 };
 
 class TID3v2FrameWithSubFrames : public TID3v2Frame

@@ -25,7 +25,7 @@ class TWAVTagFrame
 {
 public:
     explicit TWAVTagFrame(TWAVTag *parent) : Parent(parent) {}
-    // The data without its last byte (terminator or pad), as UTF-8, else Windows-1252.
+    // The value without its terminating zero and pad byte, as UTF-8, else Windows-1252.
     QString GetAsText() const;
     // The text in Windows-1252 when that is exact, else UTF-8, and one zero byte.
     void SetAsText(const QString &text);
@@ -33,6 +33,7 @@ public:
     QString Name;
     TWAVTagFrameFormat Format = ffUnknown;
     TMemoryStream Stream;
+    uint32_t DataSize = 0; // the chunk's declared size (Stream may add a pad byte)
     TWAVTag *Parent = nullptr;
     bool AlreadyParsed = false;
 };
@@ -189,5 +190,5 @@ public:
 private:
     bool ReadInfoList(TStream &stream, int64_t start);
     void ReadExtraChunks(TStream &stream, int64_t start);
-    void ReadAudioAttributes(TStream &stream);
+    void ReadAudioAttributes(TStream &stream, int64_t start);
 };

@@ -1,0 +1,558 @@
+#include "Tagwell.Tag.WAV.h"
+
+#include "Tagwell.Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+uint32_t LE32(const uint8_t *b)
+{
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+uint16_t LE16(const uint8_t *b)
+{
+    return uint16_t(b[0] | (b[1] << 8));
+}
+
+uint64_t LE64(const uint8_t *b)
+{
+    return uint64_t(LE32(b)) | (uint64_t(LE32(b + 4)) << 32);
+}
+
+void PutLE32(QByteArray &out, uint32_t v)
+{
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.append(b, 4);
+}
+
+bool IsID(const uint8_t *p, const char *id)
+{
+    return std::memcmp(p, id, 4) == 0;
+}
+
+struct TChunkHeader
+{
+    uint8_t ID[4] = {};
+    uint32_t Size = 0;
+};
+
+TChunkHeader ReadChunkHeader(TStream &stream)
+{
+    uint8_t b[8];
+    stream.ReadZeroFilled(b, 8);
+    TChunkHeader h;
+    std::memcpy(h.ID, b, 4);
+    h.Size = LE32(b + 4);
+    return h;
+}
+
+// Chunk data plus its pad byte.
+int64_t Padded(uint64_t size)
+{
+    return int64_t(size + (size & 1));
+}
+
+// Where the RIFF data starts: behind an ID3v2 tag when the file begins with one.
+int64_t StartOffset(TStream &stream, int64_t base, int64_t fileSize)
+{
+    uint8_t h[10];
+    stream.Seek(base, TSeekOrigin::soBeginning);
+    stream.ReadZeroFilled(h, 10);
+    if (std::memcmp(h, "ID3", 3) != 0)
+        return base;
+    const int64_t size = ((h[6] & 0x7F) << 21) | ((h[7] & 0x7F) << 14) | ((h[8] & 0x7F) << 7) | (h[9] & 0x7F);
+    const int64_t offset = base + size + 10;
+    return offset > fileSize ? base : offset;
+}
+
+} // namespace
+
+// --- frames ----------------------------------------------------------------------------------
+
+QString TWAVTagFrame::GetAsText() const
+{
+    if (Format != ffText)
+        return QString();
+    QByteArray bytes = Stream.Data().left(qsizetype(DataSize));
+    // Drop the terminator (and any zero padding behind the value); a real last character stays.
+    while (!bytes.isEmpty() && bytes.back() == '\0')
+        bytes.chop(1);
+    QString text;
+    if (!tagtext::DecodeUtf8(bytes, text) || text.isEmpty())
+        text = tagtext::AnsiToUnicode(bytes);
+    return text;
+}
+
+void TWAVTagFrame::SetAsText(const QString &text)
+{
+    Format = ffText;
+    if (text.isEmpty()) {
+        Stream.Clear();
+        DataSize = 0;
+        return;
+    }
+    QByteArray bytes;
+    if (!tagtext::UnicodeToAnsiExact(text, bytes))
+        bytes = text.toUtf8();
+    bytes.append('\0');
+    DataSize = uint32_t(bytes.size());
+    Stream.SetData(bytes);
+}
+
+// --- tag -------------------------------------------------------------------------------------
+
+TWAVTag::TWAVTag() = default;
+TWAVTag::~TWAVTag() = default;
+
+void TWAVTag::Clear()
+{
+    Frames.clear();
+    BEXT = {};
+    CART = {};
+    EVNT = {};
+    Attributes = {};
+    Size = 0;
+    PlayTime = 0;
+    SampleCount = 0;
+    BitRate = 0;
+    SampleDataStartPosition = 0;
+    SampleDataSize = 0;
+    FixedOnSave = fwrFalse;
+}
+
+int TWAVTag::LoadFromFile(const QString &fileName)
+{
+    Clear();
+    Loaded = false;
+    if (!QFileInfo(fileName).isFile())
+        return 4;
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
+    } catch (const std::exception &) {
+        return 4;
+    }
+    const int code = LoadFromStream(*file);
+    if (code == 0 || code == 8)
+        FileName = fileName;
+    return code;
+}
+
+int TWAVTag::LoadFromStream(TStream &tagStream)
+{
+    Loaded = BEXT.Loaded = CART.Loaded = false;
+    Clear();
+    const int64_t entry = tagStream.Position();
+    int code = 0;
+    try {
+        FFileSize = tagStream.Size();
+        const int64_t start = StartOffset(tagStream, entry, FFileSize);
+        if (!ReadInfoList(tagStream, start)) {
+            code = 9;
+        } else {
+            tagStream.Seek(entry, TSeekOrigin::soBeginning);
+            uint8_t id[4];
+            tagStream.ReadZeroFilled(id, 4);
+            if (!IsID(id, "RIFF") && !IsID(id, "RF64")) {
+                code = 9;
+            } else {
+                ReadExtraChunks(tagStream, entry);
+                ReadAudioAttributes(tagStream, entry);
+                Loaded = true;
+            }
+        }
+    } catch (const std::exception &) {
+        code = 65535;
+    }
+    tagStream.Seek(entry, TSeekOrigin::soBeginning);
+    return code;
+}
+
+// Finds the INFO list and reads its sub-chunks. False when there is neither RIFF nor RF64.
+bool TWAVTag::ReadInfoList(TStream &stream, int64_t start)
+{
+    stream.Seek(start, TSeekOrigin::soBeginning);
+    uint8_t head[12];
+    stream.ReadZeroFilled(head, 12);
+    const bool riff = IsID(head, "RIFF");
+    const bool rf64 = IsID(head, "RF64");
+    if (!riff && !rf64)
+        return false;
+    if (!IsID(head + 8, "WAVE"))
+        return true;
+
+    uint64_t dataSize64 = 0;
+    int64_t pos = start + 12;
+    int64_t listStart = -1;
+    uint32_t listSize = 0;
+    while (FFileSize - pos > 8) {
+        stream.Seek(pos, TSeekOrigin::soBeginning);
+        const TChunkHeader h = ReadChunkHeader(stream);
+        if (IsID(h.ID, "LIST")) {
+            uint8_t type[4];
+            stream.ReadZeroFilled(type, 4);
+            if (IsID(type, "INFO")) {
+                listStart = pos;
+                listSize = h.Size;
+                break;
+            }
+            // Another list type: its sub-chunks are walked as if they were top-level chunks.
+            pos += 12;
+            continue;
+        }
+        uint64_t size = h.Size;
+        if (rf64 && IsID(h.ID, "ds64")) {
+            uint8_t ds[16];
+            stream.ReadZeroFilled(ds, 16);
+            dataSize64 = LE64(ds + 8);
+        } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
+            size = dataSize64;
+        }
+        pos += 8 + Padded(size);
+    }
+    if (listStart < 0)
+        return true;
+
+    Size = listSize + 8;
+    const int64_t listEnd = std::min<int64_t>(listStart + int64_t(listSize) + 8, FFileSize);
+    pos = listStart + 12;
+    while (pos + 8 <= listEnd) {
+        stream.Seek(pos, TSeekOrigin::soBeginning);
+        const TChunkHeader h = ReadChunkHeader(stream);
+        const int64_t padded = Padded(h.Size);
+        auto frame = std::make_unique<TWAVTagFrame>(this);
+        for (uint8_t c : h.ID)
+            if (c != 0)
+                frame->Name.append(QChar(c));
+        frame->Format = ffText;
+        frame->DataSize = h.Size;
+        // The value must be there in full; a missing final pad byte is tolerated.
+        QByteArray data = stream.ReadBytes(padded);
+        if (data.size() < int64_t(h.Size))
+            throw EStreamError(QStringLiteral("Stream read error"));
+        frame->Stream.SetData(data);
+        Frames.push_back(std::move(frame));
+        pos += 8 + padded;
+    }
+    return true;
+}
+
+// "bext", "cart" and "EVNT" among the top-level chunks.
+void TWAVTag::ReadExtraChunks(TStream &stream, int64_t start)
+{
+    stream.Seek(start, TSeekOrigin::soBeginning);
+    uint8_t head[12];
+    stream.ReadZeroFilled(head, 12);
+    const bool rf64 = IsID(head, "RF64");
+    if (!IsID(head + 8, "WAVE"))
+        return;
+    uint64_t dataSize64 = 0;
+    int64_t pos = start + 12;
+    while (FFileSize - pos > 8) {
+        stream.Seek(pos, TSeekOrigin::soBeginning);
+        const TChunkHeader h = ReadChunkHeader(stream);
+        uint64_t size = h.Size;
+        const int64_t available = std::max<int64_t>(0, std::min<int64_t>(int64_t(size), FFileSize - pos - 8));
+        if (IsID(h.ID, "bext") && !BEXT.Loaded) {
+            stream.ReadZeroFilled(&BEXT.BEXTChunk, std::min<int64_t>(available, sizeof(TAG_BEXT)));
+            if (available > int64_t(sizeof(TAG_BEXT)))
+                BEXT.CodingHistory = stream.ReadBytes(available - int64_t(sizeof(TAG_BEXT)));
+            BEXT.Loaded = true;
+        } else if (IsID(h.ID, "cart") && !CART.Loaded) {
+            stream.ReadZeroFilled(&CART.CARTChunk, std::min<int64_t>(available, sizeof(TAG_CART)));
+            if (available > int64_t(sizeof(TAG_CART)))
+                CART.TagTextBytes = stream.ReadBytes(available - int64_t(sizeof(TAG_CART)));
+            CART.Loaded = true;
+        } else if (IsID(h.ID, "EVNT") && !EVNT.Loaded) {
+            const QByteArray data = stream.ReadBytes(available);
+            qsizetype p = 0;
+            while (p + qsizetype(sizeof(TSPEVENT)) <= data.size()) {
+                TEVNTEntry entry;
+                std::memcpy(&entry.Event, data.constData() + p, sizeof(TSPEVENT));
+                p += sizeof(TSPEVENT);
+                // String and pointer parameters carry wParam bytes of data behind the record.
+                if (entry.Event.elParamType == 2 || entry.Event.elParamType == 4) {
+                    const qsizetype extra = std::min<qsizetype>(entry.Event.wParam, data.size() - p);
+                    entry.ExtraData = data.mid(p, extra);
+                    p += (extra + 3) & ~qsizetype(3);
+                }
+                EVNT.Events.push_back(std::move(entry));
+            }
+            EVNT.Loaded = true;
+        } else if (rf64 && IsID(h.ID, "ds64")) {
+            uint8_t ds[16];
+            stream.ReadZeroFilled(ds, 16);
+            dataSize64 = LE64(ds + 8);
+        } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
+            size = dataSize64;
+        }
+        pos += 8 + Padded(size);
+    }
+}
+
+void TWAVTag::ReadAudioAttributes(TStream &stream, int64_t start)
+{
+    stream.Seek(start, TSeekOrigin::soBeginning);
+    uint8_t head[12];
+    stream.ReadZeroFilled(head, 12);
+    if (!IsID(head + 8, "WAVE"))
+        return;
+    const bool rf64 = IsID(head, "RF64");
+    int64_t pos = start + 12;
+    uint64_t dataSize64 = 0;
+
+    // To "fmt " (RF64: "ds64" comes first and gives the 64-bit sizes).
+    bool haveFmt = false;
+    while (FFileSize - pos > 8) {
+        stream.Seek(pos, TSeekOrigin::soBeginning);
+        const TChunkHeader h = ReadChunkHeader(stream);
+        uint64_t size = h.Size;
+        if (rf64 && IsID(h.ID, "ds64")) {
+            uint8_t ds[24];
+            stream.ReadZeroFilled(ds, 24);
+            dataSize64 = LE64(ds + 8);
+            SampleDataSize = dataSize64;
+            SampleCount = LE64(ds + 16);
+        } else if (IsID(h.ID, "fmt ")) {
+            uint8_t f[44];
+            stream.Seek(pos + 4, TSeekOrigin::soBeginning);
+            stream.ReadZeroFilled(f, 44);
+            Attributes.fmtSize = LE32(f);
+            Attributes.FormatTag = LE16(f + 4);
+            Attributes.Channels = LE16(f + 6);
+            Attributes.SamplesPerSec = LE32(f + 8);
+            Attributes.AvgBytesPerSec = LE32(f + 12);
+            Attributes.BlockAlign = LE16(f + 16);
+            Attributes.BitsPerSample = LE16(f + 18);
+            // The extensible fields exist only in a 40-byte WAVE_FORMAT_EXTENSIBLE chunk.
+            if (Attributes.FormatTag == 0xFFFE && Attributes.fmtSize >= 40) {
+                Attributes.cbSize = LE16(f + 20);
+                Attributes.ValidBitsPerSample = LE16(f + 22);
+                Attributes.ChannelMask = LE32(f + 24);
+                std::memcpy(Attributes.SubFormat, f + 28, 16);
+            }
+            pos += 8 + Padded(size);
+            haveFmt = true;
+            break;
+        } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
+            size = dataSize64;
+        }
+        pos += 8 + Padded(size);
+    }
+    if (!haveFmt)
+        return;
+
+    // From "fmt " to "data", noting a "fact" chunk on the way.
+    bool haveFact = false;
+    uint32_t factSamples = 0;
+    while (FFileSize - pos >= 8) {
+        stream.Seek(pos, TSeekOrigin::soBeginning);
+        const TChunkHeader h = ReadChunkHeader(stream);
+        if (IsID(h.ID, "fact")) {
+            uint8_t v[4];
+            stream.ReadZeroFilled(v, 4);
+            haveFact = true;
+            factSamples = LE32(v);
+        } else if (IsID(h.ID, "data")) {
+            SampleDataStartPosition = pos + 8;
+            const uint64_t held = uint64_t(std::max<int64_t>(0, FFileSize - SampleDataStartPosition));
+            uint64_t size = (rf64 && h.Size == 0xFFFFFFFFu) ? dataSize64 : h.Size;
+            size = std::min(size, held);
+            SampleDataSize = size;
+            if (!rf64 || h.Size != 0xFFFFFFFFu)
+                SampleCount = Attributes.BlockAlign ? size / Attributes.BlockAlign : 0;
+            break;
+        }
+        uint64_t size = h.Size;
+        if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu)
+            size = dataSize64;
+        pos += 8 + Padded(size);
+    }
+
+    if (Attributes.AvgBytesPerSec)
+        PlayTime = double(SampleDataSize) / Attributes.AvgBytesPerSec;
+    // Compressed formats: the fact chunk holds the true sample count.
+    if (haveFact && factSamples != 0 && Attributes.SamplesPerSec) {
+        SampleCount = factSamples;
+        PlayTime = double(factSamples) / Attributes.SamplesPerSec;
+    }
+    BitRate = int(Attributes.AvgBytesPerSec / 125);
+}
+
+int TWAVTag::FrameExists(const QString &name) const
+{
+    for (size_t i = 0; i < Frames.size(); ++i)
+        if (Frames[i]->Name == name)
+            return int(i);
+    return -1;
+}
+
+QString TWAVTag::ReadFrameByNameAsText(const QString &name) const
+{
+    const int index = FrameExists(name);
+    return index < 0 ? QString() : Frames[size_t(index)]->GetAsText();
+}
+
+// --- write side ------------------------------------------------------------------------------
+
+TWAVTagFrame *TWAVTag::AddFrame(const QString &name)
+{
+    Frames.push_back(std::make_unique<TWAVTagFrame>(this));
+    Frames.back()->Name = name;
+    Frames.back()->Format = ffText;
+    return Frames.back().get();
+}
+
+void TWAVTag::SetTextFrameText(const QString &name, const QString &text)
+{
+    const int index = FrameExists(name);
+    TWAVTagFrame *frame = index >= 0 ? Frames[size_t(index)].get() : AddFrame(name);
+    frame->SetAsText(text);
+}
+
+bool TWAVTag::DeleteFrame(int index)
+{
+    if (index < 0 || index >= Count())
+        return false;
+    Frames.erase(Frames.begin() + index);
+    return true;
+}
+
+void TWAVTag::DeleteAllFrames()
+{
+    Frames.clear();
+}
+
+// Rewrites a RIFF WAVE file through a temporary file: every chunk is copied in order except the
+// INFO list and the bext, cart and EVNT chunks, which are rebuilt in front of "data".
+int TWAVTag::SaveToFile(const QString &fileName)
+{
+    std::erase_if(Frames, [](const auto &f) { return f->Stream.Size() == 0; });
+    try {
+        std::unique_ptr<TFileStream> file;
+        try {
+            file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
+        } catch (const std::exception &) {
+            return 4;
+        }
+        const int64_t fileSize = file->Size();
+        const int64_t start = StartOffset(*file, 0, fileSize);
+        uint8_t head[12];
+        file->Seek(start, TSeekOrigin::soBeginning);
+        file->ReadZeroFilled(head, 12);
+        if (IsID(head, "RF64"))
+            return 7; // 64-bit files are not rewritten
+        if (!IsID(head, "RIFF") || !IsID(head + 8, "WAVE"))
+            return 9;
+
+        QByteArray meta;
+        if (!Frames.empty()) {
+            QByteArray list("INFO");
+            for (const auto &frame : Frames) {
+                QByteArray id = frame->Name.toLatin1().left(4);
+                id.append(QByteArray(4 - id.size(), ' '));
+                const QByteArray data = frame->Stream.Data().left(qsizetype(frame->DataSize));
+                list.append(id);
+                PutLE32(list, uint32_t(data.size()));
+                list.append(data);
+                if (data.size() & 1)
+                    list.append('\0');
+            }
+            meta.append("LIST");
+            PutLE32(meta, uint32_t(list.size()));
+            meta.append(list);
+        }
+        if (BEXT.Loaded) {
+            QByteArray data(reinterpret_cast<const char *>(&BEXT.BEXTChunk), sizeof(TAG_BEXT));
+            data.append(BEXT.CodingHistory);
+            meta.append("bext");
+            PutLE32(meta, uint32_t(data.size()));
+            meta.append(data);
+            if (data.size() & 1)
+                meta.append('\0');
+        }
+        if (CART.Loaded) {
+            QByteArray data(reinterpret_cast<const char *>(&CART.CARTChunk), sizeof(TAG_CART));
+            data.append(CART.TagTextBytes);
+            meta.append("cart");
+            PutLE32(meta, uint32_t(data.size()));
+            meta.append(data);
+            if (data.size() & 1)
+                meta.append('\0');
+        }
+        if (EVNT.Loaded) {
+            QByteArray data;
+            for (const auto &e : EVNT.Events) {
+                data.append(reinterpret_cast<const char *>(&e.Event), sizeof(TSPEVENT));
+                QByteArray extra = e.ExtraData;
+                extra.append(QByteArray((4 - extra.size() % 4) % 4, '\0'));
+                data.append(extra);
+            }
+            meta.append("EVNT");
+            PutLE32(meta, uint32_t(data.size()));
+            meta.append(data);
+        }
+
+        const QString tmpName = fileName + QStringLiteral(".tmp");
+        try {
+            TFileStream out(tmpName, TFileStream::fmCreate);
+            struct stat st {};
+            if (::stat(QFile::encodeName(fileName).constData(), &st) == 0)
+                ::chmod(QFile::encodeName(tmpName).constData(), st.st_mode & 07777);
+            file->Seek(0, TSeekOrigin::soBeginning);
+            if (out.CopyFrom(*file, start) != start)
+                throw EStreamError(QStringLiteral("Stream read error"));
+            out.WriteBuffer("RIFF\0\0\0\0WAVE", 12);
+            bool metaWritten = false;
+            int64_t pos = start + 12;
+            while (fileSize - pos >= 8) {
+                file->Seek(pos, TSeekOrigin::soBeginning);
+                const TChunkHeader h = ReadChunkHeader(*file);
+                const int64_t whole = std::min<int64_t>(8 + Padded(h.Size), fileSize - pos);
+                bool drop = IsID(h.ID, "bext") || IsID(h.ID, "cart") || IsID(h.ID, "EVNT");
+                if (IsID(h.ID, "LIST")) {
+                    uint8_t type[4];
+                    file->ReadZeroFilled(type, 4);
+                    drop = IsID(type, "INFO");
+                }
+                if (IsID(h.ID, "data") && !metaWritten) {
+                    out.WriteBuffer(meta.constData(), meta.size());
+                    metaWritten = true;
+                }
+                if (!drop) {
+                    file->Seek(pos, TSeekOrigin::soBeginning);
+                    out.CopyFrom(*file, whole);
+                    if (whole & 1)
+                        out.WriteBuffer("", 1);
+                }
+                pos += whole;
+            }
+            if (!metaWritten)
+                out.WriteBuffer(meta.constData(), meta.size());
+            const int64_t riffSize = out.Size() - start - 8;
+            QByteArray sizeBytes;
+            PutLE32(sizeBytes, uint32_t(riffSize));
+            out.Seek(start + 4, TSeekOrigin::soBeginning);
+            out.WriteBuffer(sizeBytes.constData(), 4);
+        } catch (const std::exception &) {
+            QFile::remove(tmpName);
+            return 6;
+        }
+        file.reset();
+        if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fileName).constData()) != 0) {
+            QFile::remove(tmpName);
+            return 6;
+        }
+        return 0;
+    } catch (const std::exception &) {
+        return 65535;
+    }
+}
