@@ -1,0 +1,796 @@
+#include "Tagwell.Tag.OggVorbisAndOpus.h"
+
+#include "Tagwell.BufferedStream.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint32_t LE32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
+}
+
+uint64_t LE64(const char *p)
+{
+    return uint64_t(LE32(p)) | uint64_t(LE32(p + 4)) << 32;
+}
+
+uint32_t BE32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | uint32_t(u[3]);
+}
+
+void PutLE32(QByteArray &out, uint32_t v)
+{
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.append(b, 4);
+}
+
+void PutBE32(QByteArray &out, uint32_t v)
+{
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(b, 4);
+}
+
+// Fixed-size copy out of a byte array: bytes past its end read as zeros.
+void CopyZeroFilled(void *dest, const QByteArray &src, qsizetype offset, qsizetype count)
+{
+    std::memset(dest, 0, size_t(count));
+    if (offset < 0 || offset >= src.size())
+        return;
+    std::memcpy(dest, src.constData() + offset, size_t(std::min(count, src.size() - offset)));
+}
+
+QString UpperAscii(QString s)
+{
+    for (QChar &c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return s;
+}
+
+// Start of the Ogg data: behind an ID3v2 tag when the file begins with one.
+int64_t StartOffset(TStream &stream, int64_t fileSize)
+{
+    char head[10];
+    stream.SetPosition(0);
+    stream.ReadZeroFilled(head, 10);
+    if (std::memcmp(head, "ID3", 3) != 0)
+        return 0;
+    const auto *u = reinterpret_cast<const unsigned char *>(head);
+    const int64_t size = (int64_t(u[6] & 0x7F) << 21 | int64_t(u[7] & 0x7F) << 14 | int64_t(u[8] & 0x7F) << 7 |
+                          int64_t(u[9] & 0x7F)) + 10;
+    return size > fileSize ? 0 : size;
+}
+
+const std::array<uint32_t, 256> &CrcTable()
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int j = 0; j < 8; ++j)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+uint32_t OggCRC32(const char *data, int64_t size, uint32_t crc)
+{
+    const auto &table = CrcTable();
+    for (int64_t i = 0; i < size; ++i)
+        crc = (crc << 8) ^ table[((crc >> 24) & 0xFF) ^ static_cast<unsigned char>(data[i])];
+    return crc;
+}
+
+void TOggHeader::Decode(const char *p)
+{
+    std::memcpy(ID, p, 4);
+    StreamVersion = uint8_t(p[4]);
+    TypeFlag = uint8_t(p[5]);
+    AbsolutePosition = int64_t(LE64(p + 6));
+    Serial = LE32(p + 14);
+    PageNumber = LE32(p + 18);
+    Checksum = LE32(p + 22);
+    Segments = uint8_t(p[26]);
+}
+
+int TOggHeader::DataSize() const
+{
+    int n = 0;
+    for (int i = 0; i < Segments; ++i)
+        n += LacingValues[i];
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TOGGStream::TOGGStream(TStream &source) : FSource(source)
+{
+    const int64_t pos = source.Position();
+    char fixed[27];
+    source.ReadZeroFilled(fixed, 27);
+    FirstOGGHeader.Decode(fixed);
+    source.ReadZeroFilled(FirstOGGHeader.LacingValues, FirstOGGHeader.Segments);
+    source.SetPosition(pos);
+}
+
+bool TOGGStream::ReadHeader(TOggHeader &header)
+{
+    char fixed[27];
+    if (FSource.Read(fixed, 27) < 27)
+        return false;
+    header = TOggHeader();
+    header.Decode(fixed);
+    FSource.ReadZeroFilled(header.LacingValues, header.Segments);
+    ++FPagesRead;
+    LastHeader = header;
+    return true;
+}
+
+bool TOGGStream::GetNextPageData(QByteArray &target)
+{
+    TOggHeader header;
+    if (!ReadHeader(header))
+        return false;
+    const int size = header.DataSize();
+    const qsizetype old = target.size();
+    target.resize(old + size);
+    const int64_t got = FSource.Read(target.data() + old, size);
+    target.resize(old + qsizetype(std::max<int64_t>(0, got)));
+    return true;
+}
+
+bool TOGGStream::GetNextPageHeader(TOggHeader &header, QByteArray *target)
+{
+    if (!ReadHeader(header) || std::memcmp(header.ID, "OggS", 4) != 0)
+        return false;
+    const int size = header.DataSize();
+    if (target) {
+        const qsizetype old = target->size();
+        target->resize(old + size);
+        const int64_t got = FSource.Read(target->data() + old, size);
+        target->resize(old + qsizetype(std::max<int64_t>(0, got)));
+    } else {
+        FSource.Seek(size, TSeekOrigin::soCurrent);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QByteArray DecodeBase64Lenient(const QByteArray &text)
+{
+    QByteArray clean;
+    clean.reserve(text.size());
+    for (char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
+            clean.append(c);
+    }
+    // A trailing group of one character carries no whole byte; the decoder drops it.
+    return QByteArray::fromBase64(clean);
+}
+
+bool ParseFlacPictureStructure(const QByteArray &data, TOpusVorbisCoverArtInfo &info, QByteArray &picture,
+                               bool mimeAsUtf8)
+{
+    info = TOpusVorbisCoverArtInfo();
+    picture.clear();
+    qsizetype p = 0;
+    const qsizetype n = data.size();
+    auto u32 = [&](uint32_t &v) {
+        if (n - p < 4)
+            return false;
+        v = BE32(data.constData() + p);
+        p += 4;
+        return true;
+    };
+    uint32_t len = 0;
+    if (!u32(info.PictureType) || !u32(len) || len > uint64_t(n - p))
+        return false;
+    info.MIMEType = mimeAsUtf8 ? QString::fromUtf8(data.constData() + p, len)
+                               : QString::fromLatin1(data.constData() + p, len);
+    p += len;
+    if (!u32(len) || len > uint64_t(n - p))
+        return false;
+    if (len > 0)
+        info.Description = QString::fromUtf8(data.constData() + p, len);
+    p += len;
+    if (!u32(info.Width) || !u32(info.Height) || !u32(info.ColorDepth) || !u32(info.NoOfColors) || !u32(len))
+        return false;
+    info.SizeOfPictureData = len;
+    if (len > uint64_t(n - p))
+        return false;
+    picture = data.mid(p, len);
+    return true;
+}
+
+QByteArray BuildFlacPictureStructure(const TOpusVorbisCoverArtInfo &info, const QByteArray &picture)
+{
+    QByteArray out;
+    const QByteArray mime = info.MIMEType.toUtf8();
+    const QByteArray desc = info.Description.toUtf8();
+    out.reserve(32 + mime.size() + desc.size() + picture.size());
+    PutBE32(out, info.PictureType);
+    PutBE32(out, uint32_t(mime.size()));
+    out.append(mime);
+    PutBE32(out, uint32_t(desc.size()));
+    out.append(desc);
+    PutBE32(out, info.Width);
+    PutBE32(out, info.Height);
+    PutBE32(out, info.ColorDepth);
+    PutBE32(out, info.NoOfColors);
+    PutBE32(out, uint32_t(picture.size()));
+    out.append(picture);
+    return out;
+}
+
+QString FormatByteSize(int64_t size)
+{
+    if (size < 1024)
+        return QString::number(size) + QStringLiteral(" Byte");
+    static const char *const units[] = {" KB", " MB", " GB", " TB", " PB", " EB", " ZB", " YB"};
+    double value = double(size);
+    int unit = -1;
+    while (value >= 1024 && unit < 7) {
+        value /= 1024;
+        ++unit;
+    }
+    return QString::number(value, 'f', 2) + QLatin1String(units[unit]);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TOpusTag::TOpusTag() = default;
+TOpusTag::~TOpusTag() = default;
+
+void TOpusTag::Clear()
+{
+    Frames.clear();
+    VendorString.clear();
+    FirstOGGPage.clear();
+    VorbisData.clear();
+    Info = TFileInfo();
+    Format = ofUnknown;
+    Loaded = false;
+}
+
+int TOpusTag::LoadFromFile(const QString &fileName)
+{
+    Loaded = false;
+    Format = ofUnknown;
+    if (!QFileInfo(fileName).isFile())
+        return 4;
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
+    } catch (const std::exception &) {
+        return 4;
+    }
+    TBufferedStream buffered(*file);
+    const int result = LoadFromStream(buffered);
+    if (result == 0 || result == 8)
+        FileName = fileName;
+    return result;
+}
+
+int TOpusTag::LoadFromStream(TStream &stream)
+{
+    Clear();
+    int result = 65535;
+    int64_t position = 0;
+    try {
+        position = stream.Position();
+        FFileSize = stream.Size();
+        result = GetInfo(stream);
+    } catch (const std::exception &) {
+        result = 65535;
+    }
+    Loaded = result == 0;
+    try {
+        stream.SetPosition(position);
+    } catch (const std::exception &) {
+    }
+    return result;
+}
+
+int TOpusTag::GetInfo(TStream &stream)
+{
+    Info.FileSize = FFileSize;
+    Info.ID3v2Size = StartOffset(stream, FFileSize);
+    stream.SetPosition(Info.ID3v2Size);
+
+    TOGGStream pages(stream);
+    Info.FPage = pages.FirstOGGHeader;
+    if (std::memcmp(Info.FPage.ID, "OggS", 4) != 0)
+        return 65535;
+    pages.GetNextPageData(FirstOGGPage);
+    Info.SPagePos = Info.TagEndPos = stream.Position();
+
+    QByteArray buffer;
+    if (!pages.GetNextPageData(buffer))
+        return 65535;
+    Info.SPage = pages.LastHeader;
+
+    int offset = -1;
+    if (buffer.startsWith("OpusTags")) {
+        Format = ofOpus;
+        // The identification header is the first page's packet, wherever that page starts.
+        const QByteArray &id = FirstOGGPage;
+        char raw[19];
+        CopyZeroFilled(raw, id, 0, 19);
+        std::memcpy(Info.OpusParameters.ID, raw, 8);
+        Info.OpusParameters.BitstreamVersion = uint8_t(raw[8]);
+        Info.OpusParameters.ChannelCount = uint8_t(raw[9]);
+        Info.OpusParameters.PreSkip = uint16_t(uint8_t(raw[10]) | uint8_t(raw[11]) << 8);
+        Info.OpusParameters.SampleRate = LE32(raw + 12);
+        Info.OpusParameters.OutputGain = int16_t(uint8_t(raw[16]) | uint8_t(raw[17]) << 8);
+        Info.OpusParameters.MappingFamily = uint8_t(raw[18]);
+        if (Info.OpusParameters.MappingFamily != 0)
+            Info.ChannelMapping = id.mid(19, 2 + Info.OpusParameters.ChannelCount);
+        std::memcpy(Info.Tag.ID, "OpusTags", 8);
+        offset = 8;
+    } else if (buffer.startsWith("\x03vorbis")) {
+        Format = ofVorbis;
+        char raw[30];
+        CopyZeroFilled(raw, FirstOGGPage, 0, 30);
+        TVorbisHeader &v = Info.VorbisParameters;
+        std::memcpy(v.ID, raw, 7);
+        std::memcpy(v.BitstreamVersion, raw + 7, 4);
+        v.ChannelMode = uint8_t(raw[11]);
+        v.SampleRate = int32_t(LE32(raw + 12));
+        v.BitRateMaximal = int32_t(LE32(raw + 16));
+        v.BitRateNominal = int32_t(LE32(raw + 20));
+        v.BitRateMinimal = int32_t(LE32(raw + 24));
+        v.BlockSize = uint8_t(raw[28]);
+        v.StopFlag = uint8_t(raw[29]);
+        std::memcpy(Info.VorbisTag.ID, "\x03vorbis", 7);
+        offset = 7;
+    } else {
+        // Theora: its comment header may sit behind pages of other streams.
+        for (int i = 0; i <= 17; ++i) {
+            if (buffer.startsWith("\x81theora")) {
+                Format = ofTheora;
+                Info.TheoraHeader = FirstOGGPage;
+                offset = 7;
+                break;
+            }
+            if (i == 17)
+                break;
+            buffer.clear();
+            if (!pages.GetNextPageData(buffer))
+                break;
+        }
+        if (offset < 0)
+            return 65535;
+    }
+
+    const int result = ReadTag(stream, pages, buffer, offset);
+    Info.HeaderOggPageCount = pages.LastPageQueried();
+    if (result != 0)
+        return result;
+    if (ParsePlayTime && (Format == ofVorbis || Format == ofOpus))
+        ParsePlayTimeAndBitRate(stream);
+    return 0;
+}
+
+int TOpusTag::ReadTag(TStream &stream, TOGGStream &pages, QByteArray &buffer, int offset)
+{
+    qsizetype pos = offset;
+    auto ensure = [&](int64_t count) {
+        while (buffer.size() - pos < count) {
+            if (!pages.GetNextPageData(buffer))
+                return false;
+        }
+        return true;
+    };
+
+    char raw[4];
+    CopyZeroFilled(raw, buffer, pos, 4);
+    const int32_t vendorLength = int32_t(LE32(raw));
+    pos += 4;
+    if (vendorLength > 0) {
+        if (vendorLength > buffer.size() - pos)
+            throw EStreamError(QStringLiteral("Stream read error"));
+        VendorString = QString::fromUtf8(buffer.constData() + pos, vendorLength);
+        pos += vendorLength;
+    }
+    CopyZeroFilled(raw, buffer, pos, 4);
+    pos += 4;
+    Info.Tag.Fields = int32_t(LE32(raw));
+    Info.VorbisTag.Fields = Info.Tag.Fields;
+
+    for (int32_t i = 0; i < Info.Tag.Fields; ++i) {
+        if (!ensure(4)) {
+            Info.TagEndPos = stream.Position();
+            return 7;
+        }
+        const int32_t length = int32_t(LE32(buffer.constData() + pos));
+        pos += 4;
+        // A length can never exceed what is still buffered plus what the file has left.
+        const int64_t available = (buffer.size() - pos) + std::max<int64_t>(0, FFileSize - stream.Position());
+        if (length < 0 || length > available || !ensure(length)) {
+            Info.TagEndPos = stream.Position();
+            return 7;
+        }
+        const char *field = buffer.constData() + pos;
+        const char *eq = static_cast<const char *>(std::memchr(field, '=', size_t(length)));
+        if (eq) {
+            auto frame = std::make_unique<TOpusTagFrame>();
+            frame->Name = UpperAscii(QString::fromUtf8(field, eq - field));
+            frame->Stream = QByteArray(eq + 1, length - (eq + 1 - field));
+            frame->Format = (frame->Name == QLatin1String("METADATA_BLOCK_PICTURE") ||
+                             frame->Name == QLatin1String("COVERART"))
+                                ? otffCoverArt
+                                : otffText;
+            frame->Parent = this;
+            Frames.push_back(std::move(frame));
+        }
+        pos += length;
+    }
+    Info.TagCount = int(Frames.size());
+
+    if (Format == ofVorbis) {
+        ++pos; // framing byte
+        while (pos < buffer.size() && buffer.at(pos) == 0)
+            ++pos;
+        if (pos < buffer.size())
+            VorbisData = buffer.mid(pos);
+    } else if (Format == ofTheora && pos < buffer.size()) {
+        VorbisData = buffer.mid(pos);
+    }
+    Info.TagEndPos = stream.Position();
+    return 0;
+}
+
+void TOpusTag::ParsePlayTimeAndBitRate(TStream &stream)
+{
+    // Granule position of the last page: search backward for "OggS" in the last 40964 bytes.
+    constexpr int64_t Window = 40960 + 4;
+    const int64_t tailStart = std::max<int64_t>(0, FFileSize - Window);
+    const int64_t tailSize = FFileSize - tailStart;
+    QByteArray tail(qsizetype(tailSize), '\0');
+    stream.SetPosition(tailStart);
+    tail.resize(qsizetype(std::max<int64_t>(0, stream.Read(tail.data(), tailSize))));
+    tail.append(QByteArray(14, '\0')); // a header cut short reads zeros
+    int64_t samples = 0;
+    for (int64_t i = 0; i <= 40960; ++i) {
+        const int64_t offset = FFileSize - i - 4;
+        if (offset < tailStart)
+            break;
+        const char *p = tail.constData() + (offset - tailStart);
+        if (std::memcmp(p, "OggS", 4) == 0) {
+            char fixed[27] = {};
+            std::memcpy(fixed, p, size_t(std::min<int64_t>(27, tail.size() - (offset - tailStart))));
+            Info.LPage.Decode(fixed);
+            samples = Info.LPage.AbsolutePosition;
+            break;
+        }
+    }
+    Info.SampleCount = samples;
+
+    const TVorbisHeader &v = Info.VorbisParameters;
+    if (Format == ofOpus) {
+        Info.PlayTime = samples > 0 ? double(samples) / 48000.0 : 0;
+    } else {
+        if (samples > 0 && v.SampleRate > 0)
+            Info.PlayTime = double(samples) / v.SampleRate;
+        else if (samples <= 0 && v.BitRateNominal > 0 && v.ChannelMode > 0)
+            Info.PlayTime = double(FFileSize - Info.ID3v2Size) / v.BitRateNominal / v.ChannelMode / 125 * 2;
+        else
+            Info.PlayTime = 0;
+    }
+
+    auto pageBodySum = [&]() {
+        int64_t sum = 0;
+        stream.SetPosition(Info.TagEndPos);
+        TOGGStream walk(stream);
+        TOggHeader header;
+        while (walk.GetNextPageHeader(header))
+            sum += header.DataSize();
+        return sum;
+    };
+    // Without a play time there is nothing to divide by; the bit rate stays 0.
+    auto perSecond = [&](double bytes) {
+        return Info.PlayTime > 0 ? int(std::nearbyint(bytes / Info.PlayTime / 125)) : 0;
+    };
+    if (Format == ofVorbis && v.BitRateNominal != 0) {
+        Info.BitRate = DeepVorbisBitRateScan ? perSecond(double(pageBodySum())) : v.BitRateNominal / 1000;
+    } else {
+        const double bytes = DeepOpusBitRateScan ? double(pageBodySum()) : double(FFileSize - Info.TagEndPos);
+        Info.BitRate = perSecond(bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int TOpusTag::FrameExists(const QString &name) const
+{
+    const QString upper = UpperAscii(name);
+    for (size_t i = 0; i < Frames.size(); ++i)
+        if (Frames[i]->Name == upper)
+            return int(i);
+    return -1;
+}
+
+QString TOpusTag::ReadFrameByNameAsText(const QString &name) const
+{
+    const int index = FrameExists(name);
+    if (index < 0)
+        return QString();
+    const TOpusTagFrame &frame = *Frames[size_t(index)];
+    switch (frame.Format) {
+    case otffText:
+        return QString::fromUtf8(frame.Stream);
+    case otffCoverArt:
+        return QStringLiteral("COVER ART BINARY ") + FormatByteSize(frame.Stream.size());
+    case otffBinary:
+        return QStringLiteral("BINARY ") + FormatByteSize(frame.Stream.size());
+    default:
+        return QString();
+    }
+}
+
+int TOpusTag::CoverArtCount() const
+{
+    return int(std::count_if(Frames.begin(), Frames.end(),
+                             [](const auto &f) { return f->Format == otffCoverArt; }));
+}
+
+int TOpusTag::GetFrameIndexOfCoverArtIndex(int coverArtIndex) const
+{
+    int seen = 0;
+    for (size_t i = 0; i < Frames.size(); ++i) {
+        if (Frames[i]->Format != otffCoverArt)
+            continue;
+        if (seen == coverArtIndex)
+            return int(i);
+        ++seen;
+    }
+    return -1;
+}
+
+bool TOpusTag::GetCoverArtFromFrame(int index, QByteArray &pictureStream, TOpusVorbisCoverArtInfo &info) const
+{
+    pictureStream.clear();
+    info = TOpusVorbisCoverArtInfo();
+    if (index < 0 || size_t(index) >= Frames.size())
+        return false;
+    return ParseFlacPictureStructure(DecodeBase64Lenient(Frames[size_t(index)]->Stream), info, pictureStream, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TOpusTagFrame *TOpusTag::AddFrame(const QString &name)
+{
+    auto frame = std::make_unique<TOpusTagFrame>();
+    frame->Name = UpperAscii(name);
+    frame->Format = otffText;
+    frame->Parent = this;
+    Frames.push_back(std::move(frame));
+    return Frames.back().get();
+}
+
+void TOpusTag::SetTextFrameText(const QString &name, const QString &text)
+{
+    const QString upper = UpperAscii(name);
+    for (size_t i = 0; i < Frames.size(); ++i) {
+        if (Frames[i]->Name != upper)
+            continue;
+        if (text.isEmpty()) {
+            Frames.erase(Frames.begin() + qsizetype(i));
+        } else {
+            Frames[i]->Format = otffText;
+            Frames[i]->Stream = text.toUtf8();
+        }
+        return;
+    }
+    if (!text.isEmpty())
+        AddFrame(name)->Stream = text.toUtf8();
+}
+
+bool TOpusTag::AddCoverArtFrame(const QByteArray &picture, const TOpusVorbisCoverArtInfo &info)
+{
+    TOpusVorbisCoverArtInfo written = info;
+    written.SizeOfPictureData = uint32_t(picture.size());
+    TOpusTagFrame *frame = AddFrame(QStringLiteral("METADATA_BLOCK_PICTURE"));
+    frame->Format = otffCoverArt;
+    frame->Stream = BuildFlacPictureStructure(written, picture).toBase64();
+    return true;
+}
+
+bool TOpusTag::DeleteFrame(int index)
+{
+    if (index < 0 || size_t(index) >= Frames.size())
+        return false;
+    Frames.erase(Frames.begin() + index);
+    return true;
+}
+
+void TOpusTag::DeleteAllFrames()
+{
+    Frames.clear();
+}
+
+void TOpusTag::DeleteAllCoverArts()
+{
+    std::erase_if(Frames, [](const auto &f) { return f->Format == otffCoverArt; });
+}
+
+QByteArray TOpusTag::BuildCommentPacket() const
+{
+    QByteArray packet;
+    switch (Format) {
+    case ofOpus: packet = QByteArrayLiteral("OpusTags"); break;
+    case ofVorbis: packet = QByteArrayLiteral("\x03vorbis"); break;
+    case ofTheora: packet = QByteArrayLiteral("\x81theora"); break;
+    default: break;
+    }
+    const QByteArray vendor = VendorString.toUtf8();
+    PutLE32(packet, uint32_t(vendor.size()));
+    packet.append(vendor);
+    PutLE32(packet, uint32_t(Frames.size()));
+    for (const auto &f : Frames) {
+        const QByteArray name = (UpperCaseFieldNamesToWrite ? UpperAscii(f->Name) : f->Name).toUtf8();
+        PutLE32(packet, uint32_t(name.size() + f->Stream.size() + 1));
+        packet.append(name);
+        packet.append('=');
+        packet.append(f->Stream);
+    }
+    if (Format == ofVorbis)
+        packet.append('\x01');
+    if (WritePadding && PaddingSizeToWrite > 0)
+        packet.append(QByteArray(PaddingSizeToWrite, '\0'));
+    return packet;
+}
+
+namespace {
+
+// Lays packets out on pages of at most 255 lacing values, each page ending where its segments
+// end; a packet that goes on continues on the next page with the continuation flag.
+QByteArray Paginate(const std::vector<QByteArray> &packets, uint32_t serial, uint32_t &pageNumber)
+{
+    std::vector<std::pair<uint8_t, const char *>> segments; // lacing value, data
+    std::vector<bool> packetStart;
+    for (const QByteArray &packet : packets) {
+        qsizetype left = packet.size();
+        const char *p = packet.constData();
+        bool first = true;
+        do {
+            const uint8_t lace = uint8_t(std::min<qsizetype>(255, left));
+            segments.emplace_back(lace, p);
+            packetStart.push_back(first);
+            first = false;
+            p += lace;
+            left -= lace;
+            if (lace < 255)
+                break;
+        } while (true);
+    }
+    QByteArray out;
+    size_t i = 0;
+    bool continued = false;
+    while (i < segments.size()) {
+        const size_t count = std::min<size_t>(255, segments.size() - i);
+        QByteArray page(27, '\0');
+        std::memcpy(page.data(), "OggS", 4);
+        page[5] = char(continued ? 0x01 : 0x00);
+        // granule 0: header pages carry no audio
+        for (int b = 0; b < 4; ++b) {
+            page[14 + b] = char(serial >> (8 * b));
+            page[18 + b] = char(pageNumber >> (8 * b));
+        }
+        page[26] = char(count);
+        for (size_t s = 0; s < count; ++s)
+            page.append(char(segments[i + s].first));
+        for (size_t s = 0; s < count; ++s)
+            page.append(segments[i + s].second, segments[i + s].first);
+        const uint32_t crc = OggCRC32(page.constData(), page.size());
+        for (int b = 0; b < 4; ++b)
+            page[22 + b] = char(crc >> (8 * b));
+        out.append(page);
+        ++pageNumber;
+        // The next page continues a packet when this page's last segment was a full 255.
+        continued = segments[i + count - 1].first == 255;
+        i += count;
+    }
+    return out;
+}
+
+} // namespace
+
+int TOpusTag::SaveToFile(const QString &fileName)
+{
+    if (Format == ofUnknown)
+        return 65535;
+    TOpusTag layout;
+    if (layout.LoadFromFile(fileName) != 0 || layout.Format != Format)
+        return layout.Format == ofUnknown ? 4 : 65535;
+
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        return 4;
+    const QDateTime modified = QFileInfo(fileName).lastModified();
+    const QByteArray original = in.readAll();
+    in.close();
+
+    const int64_t start = layout.Info.ID3v2Size;
+    const int64_t firstPageEnd = layout.Info.SPagePos;
+    const int64_t rest = layout.Info.TagEndPos;
+    if (start < 0 || firstPageEnd > original.size() || rest > original.size())
+        return 65535;
+
+    std::vector<QByteArray> packets{BuildCommentPacket()};
+    if ((Format == ofVorbis || Format == ofTheora) && !layout.VorbisData.isEmpty())
+        packets.push_back(layout.VorbisData);
+
+    const uint32_t serial = layout.Info.FPage.Serial;
+    uint32_t pageNumber = layout.Info.FPage.PageNumber + 1;
+    QByteArray out = original.left(qsizetype(firstPageEnd));
+    out.append(Paginate(packets, serial, pageNumber));
+
+    // Renumber the pages of this stream after the header; other data is copied as it is.
+    qsizetype p = qsizetype(rest);
+    while (p + 27 <= original.size() && std::memcmp(original.constData() + p, "OggS", 4) == 0) {
+        const auto segments = uint8_t(original[p + 26]);
+        if (p + 27 + segments > original.size())
+            break;
+        int body = 0;
+        for (int s = 0; s < segments; ++s)
+            body += uint8_t(original[p + 27 + s]);
+        const qsizetype pageSize = 27 + segments + body;
+        if (p + pageSize > original.size())
+            break;
+        QByteArray page = original.mid(p, pageSize);
+        if (LE32(page.constData() + 14) == serial) {
+            for (int b = 0; b < 4; ++b)
+                page[18 + b] = char(pageNumber >> (8 * b));
+            ++pageNumber;
+        }
+        std::memset(page.data() + 22, 0, 4);
+        const uint32_t crc = OggCRC32(page.constData(), page.size());
+        for (int b = 0; b < 4; ++b)
+            page[22 + b] = char(crc >> (8 * b));
+        out.append(page);
+        p += pageSize;
+    }
+    out.append(original.mid(p));
+
+    const QString temp = fileName + QStringLiteral(".tmp");
+    QFile outFile(temp);
+    if (!outFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 6;
+    if (outFile.write(out) != out.size() || !outFile.flush()) {
+        outFile.close();
+        QFile::remove(temp);
+        return 6;
+    }
+    outFile.close();
+    // rename() replaces the old file in one step, so a failure never leaves the file half written.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        QFile::remove(temp);
+        return 6;
+    }
+    if (PreserveFileDateTime) {
+        QFile f(fileName);
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+    return 0;
+}
