@@ -1,0 +1,382 @@
+#include "VFX.Animations.h"
+
+#include "VFX.Types.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+// Lives on the UI thread; workers post their blocking calls to it. Cleared when the application
+// object goes, so a late worker gives up instead of posting to a dead object.
+class Dispatcher : public QObject
+{
+public:
+    static std::atomic<Dispatcher *> Current;
+    ~Dispatcher() override { Current = nullptr; }
+};
+std::atomic<Dispatcher *> Dispatcher::Current{nullptr};
+
+Dispatcher *EnsureDispatcher()
+{
+    Dispatcher *d = Dispatcher::Current;
+    if (!d && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        d = new Dispatcher;
+        d->setParent(QCoreApplication::instance());
+        Dispatcher::Current = d;
+    }
+    return d;
+}
+
+void SleepMs(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+double AnimationOffset(FXAnimationKind Kind, int s, int T, double V)
+{
+    const double A = T > 1 ? double(s) / (T - 1) : 1.0;
+    const int sg = Sign(V);
+    const double aV = std::fabs(V);
+    switch (Kind) {
+    case FXAnimationKind::Linear:
+        return A * V;
+    case FXAnimationKind::Exponential:
+        return sg * (std::pow(aV + 1, A) - 1);
+    case FXAnimationKind::ReverseExpo:
+        return V - sg * (std::pow(aV + 1, 1 - A) - 1);
+    case FXAnimationKind::Random:
+        return T > 0 ? double(QRandomGenerator::global()->bounded(T)) / T * V : 0;
+    case FXAnimationKind::Spring: {
+        const double u = (T - 1) / 5.0;
+        const double t = V / 5;
+        const double r = (t + V) * sg;
+        if (s < u)
+            return -t + sg * std::pow(std::fabs(t), 1 - s / u);
+        // The swing is mirrored for falling values so both directions stay continuous at u.
+        return sg * (std::fabs(r) - std::pow(std::fabs(r), 1 - (s - u) / (T - u))) - t;
+    }
+    case FXAnimationKind::Sinus:
+        return std::sin(A * M_PI / 2) * V;
+    case FXAnimationKind::SinusArc:
+        if (A <= 0.5)
+            return std::sin(A * M_PI) / 2 * V;
+        return (std::sin((A + 1) * M_PI) / 2 + 1) * V;
+    case FXAnimationKind::Wobbly:
+        return std::sin(2 * M_PI * A) * V;
+    case FXAnimationKind::Pulse:
+        return std::sin(M_PI * A) * V;
+    }
+    return 0;
+}
+
+int AnimationValue(FXAnimationKind Kind, int Step, int Total, int StartValue, int Delta, bool Inverse)
+{
+    const int base = Inverse ? StartValue + Delta : StartValue;
+    const double V = Inverse ? -double(Delta) : double(Delta);
+    return base + Trunc(AnimationOffset(Kind, Step, Total, V));
+}
+
+FXStepPlan ComputeStepPlan(double Duration, int Steps)
+{
+    if (Steps < 1) {
+        if (Duration != 0)
+            return {std::max(2, Round(Duration * 100)), 10};
+        return {2, 1};
+    }
+    const int total = std::max(2, Steps);
+    return {total, std::max(1, Trunc(Duration * 1000 / total))};
+}
+
+FXDelayPlan ComputeDelayPlan(double Delay, int MaxSegment)
+{
+    const int d = Round(Delay * 1000);
+    if (d <= 0)
+        return {0, 1};
+    const int segments[] = {1, 10, 100};
+    int seg = 1;
+    for (int i = std::min(MaxSegment, 2); i >= 0; --i)
+        if (d % segments[i] == 0) {
+            seg = segments[i];
+            break;
+        }
+    return {d / seg, seg};
+}
+
+int LatencyAdjust(int &Step, int Total, qint64 ElapsedMs, int SleepMs, bool CanSkip)
+{
+    const int wait = int(std::max<qint64>(0, SleepMs - ElapsedMs));
+    if (CanSkip && SleepMs > 0 && ElapsedMs >= 2 * SleepMs) {
+        const int ahead = int(ElapsedMs / SleepMs) - 1;
+        Step = std::max(Step, std::min(Step + ahead, Total - 2));
+    }
+    return wait;
+}
+
+bool RunOnUIThread(const std::function<void()> &Fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    if (QThread::currentThread() == app->thread()) {
+        EnsureDispatcher();
+        Fn();
+        return true;
+    }
+    Dispatcher *d = Dispatcher::Current;
+    if (!d)
+        return false;
+    return QMetaObject::invokeMethod(d, Fn, Qt::BlockingQueuedConnection);
+}
+
+// --- FXAsyncAnim ----------------------------------------------------------------------------
+
+void FXAsyncAnim::SetPaused(bool Value)
+{
+    if (FStatus == FXTaskStatus::Stopped)
+        return;
+    FStatus = Value ? FXTaskStatus::Paused : FXTaskStatus::Running;
+}
+
+double FXAsyncAnim::Percent() const
+{
+    if (FStatus == FXTaskStatus::Stopped || FTotal <= 0)
+        return 1;
+    return double(FStep) / FTotal;
+}
+
+void FXAsyncAnim::Start()
+{
+    if (FStatus != FXTaskStatus::Stopped)
+        return;
+    const FXStepPlan plan = ComputeStepPlan(FDuration, FSteps);
+    FTotal = plan.TotalSteps;
+    FSleep = plan.SleepMs;
+    FStep = 0;
+    FCancelled = false;
+    FStatus = FXTaskStatus::Running;
+    BeforeRun();
+    const FXDelayPlan delay = ComputeDelayPlan(FDelay, FDelayMaxSegment);
+    for (int i = 0; i < delay.Count && !FCancelled; ++i)
+        SleepMs(delay.SegmentMs);
+    if (FCancelled) {
+        FStatus = FXTaskStatus::Stopped;
+        return;
+    }
+    if (OnStart)
+        OnStart();
+    while (FStep < FTotal) {
+        if (FCancelled) {
+            FStatus = FXTaskStatus::Stopped;
+            return;
+        }
+        if (FStatus == FXTaskStatus::Paused) {
+            SleepMs(1);
+            continue;
+        }
+        DoStep();
+        QElapsedTimer t;
+        t.start();
+        if (OnStep)
+            OnStep();
+        if (FCancelled) {
+            FStatus = FXTaskStatus::Stopped;
+            return;
+        }
+        if (FStep != FTotal - 1 && FSleep > 0) {
+            int wait = FSleep;
+            if (LatencyAdjustments)
+                wait = LatencyAdjust(FStep, FTotal, t.elapsed(), FSleep, LatencyCanSkipSteps);
+            SleepMs(wait);
+        }
+        ++FStep;
+    }
+    FStatus = FXTaskStatus::Stopped;
+    if (OnFinish)
+        OnFinish();
+    if (FreeOnFinish)
+        delete this;
+}
+
+void FXAsyncIntAnim::DoStep()
+{
+    FCurrentValue = AnimationValue(Kind, FStep, FTotal, StartValue, FDelta, Inverse);
+    if (OnValue)
+        OnValue(FCurrentValue);
+}
+
+// --- easing ---------------------------------------------------------------------------------
+
+namespace TIntAniCollection {
+namespace {
+constexpr float kBack = 1.70158f;
+float Lin(float p) { return p; }
+float QuadIn(float p) { return p * p; }
+float QuadOut(float p) { return 1 - (1 - p) * (1 - p); }
+float QuadInOut(float p) { return p < 0.5f ? 2 * p * p : 1 - 2 * (p - 1) * (p - 1); }
+float CubicIn(float p) { return p * p * p; }
+float CubicOut(float p) { return 1 - std::pow(1 - p, 3.0f); }
+float CubicInOut(float p) { return p < 0.5f ? 4 * p * p * p : 4 * std::pow(p - 1, 3.0f) + 1; }
+float QuartIn(float p) { return std::pow(p, 4.0f); }
+float QuartOut(float p) { return 1 - std::pow(1 - p, 4.0f); }
+float QuartInOut(float p) { return p < 0.5f ? 8 * std::pow(p, 4.0f) : 1 - 8 * std::pow(p - 1, 4.0f); }
+float QuintIn(float p) { return std::pow(p, 5.0f); }
+float QuintOut(float p) { return 1 - std::pow(1 - p, 5.0f); }
+float QuintInOut(float p) { return p < 0.5f ? 16 * std::pow(p, 5.0f) : 16 * std::pow(p - 1, 5.0f) + 1; }
+float BackIn(float p) { return p * p * ((kBack + 1) * p - kBack); }
+float BackOut(float p) { const float a = p - 1; return a * a * ((kBack + 1) * a + kBack) + 1; }
+float BackInOut(float p)
+{
+    const float s2 = kBack * 1.525f;
+    const float x = 2 * p;
+    if (p < 0.5f)
+        return 0.5f * x * x * ((s2 + 1) * x - s2);
+    const float c = x - 2;
+    return 0.5f * c * c * ((s2 + 1) * c + s2) + 1;
+}
+float BounceIn(float p) { return 1 - BounceOut(1 - p); }
+float BounceInOut(float p) { return p < 0.5f ? 0.5f * (1 - BounceOut(1 - 2 * p)) : 0.5f * (BounceOut(2 * p - 1) + 1); }
+float ExpoIn(float p) { return std::pow(2.0f, 10 * (p - 1)); }
+float ExpoOut(float p) { return 1 - std::pow(2.0f, -10 * p); }
+float ExpoInOut(float p)
+{
+    const float x = 2 * p;
+    return p < 0.5f ? 0.5f * std::pow(2.0f, 10 * (x - 1)) : 0.5f * (2 - std::pow(2.0f, -10 * (x - 1)));
+}
+float SineIn(float p) { return 1 - std::cos(p * float(M_PI) / 2); }
+float SineOut(float p) { return std::sin(p * float(M_PI) / 2); }
+float SineInOut(float p) { return (1 - std::cos(p * float(M_PI))) / 2; }
+float CircIn(float p) { return 1 - std::sqrt(std::max(0.0f, 1 - p * p)); }
+float CircOut(float p) { return std::sqrt(std::max(0.0f, 1 - (p - 1) * (p - 1))); }
+float CircInOut(float p)
+{
+    const float x = 2 * p;
+    return p < 0.5f ? (1 - std::sqrt(std::max(0.0f, 1 - x * x))) / 2
+                    : (std::sqrt(std::max(0.0f, 1 - (x - 2) * (x - 2))) + 1) / 2;
+}
+} // namespace
+
+float BounceOut(float p)
+{
+    if (p < 0.36363636363636365f)
+        return 7.5625f * p * p;
+    if (p < 0.7352941176470588f) {
+        p -= 0.5454545454545454f;
+        return 7.5625f * p * p + 0.75f;
+    }
+    if (p < 0.9090909090909091f) {
+        p -= 0.8181818181818182f;
+        return 7.5625f * p * p + 0.9375f;
+    }
+    p -= 0.9545454545454546f;
+    return 7.5625f * p * p + 0.984375f;
+}
+
+TAniFunction Get(TAniKind Kind, TAniFunctionKind Function)
+{
+    static const TAniFunction table[10][3] = {
+        {Lin, Lin, Lin},
+        {QuadIn, QuadOut, QuadInOut},
+        {CubicIn, CubicOut, CubicInOut},
+        {QuartIn, QuartOut, QuartInOut},
+        {QuintIn, QuintOut, QuintInOut},
+        {BackIn, BackOut, BackInOut},
+        {BounceIn, BounceOut, BounceInOut},
+        {ExpoIn, ExpoOut, ExpoInOut},
+        {SineIn, SineOut, SineInOut},
+        {CircIn, CircOut, CircInOut},
+    };
+    if (Function < afkLinear || Function > afkCircle || Kind < akIn || Kind > akInOut)
+        return Lin;
+    return table[Function][Kind];
+}
+
+} // namespace TIntAniCollection
+
+// --- TIntAni --------------------------------------------------------------------------------
+
+struct TIntAni::Run
+{
+    std::atomic<bool> Terminated{false};
+    TIntAni *Owner = nullptr; // touched only on the UI thread, and only while !Terminated
+};
+
+TIntAni::TIntAni(int AStartValue, int ADeltaValue, TAniKind AKind, TAniFunctionKind AFunction)
+    : AniKind(AKind), AniFunctionKind(AFunction), StartValue(AStartValue), DeltaValue(ADeltaValue)
+{
+}
+
+TIntAni::~TIntAni()
+{
+    if (FRun && !FreeOnTerminate)
+        FRun->Terminated = true;
+}
+
+void TIntAni::Terminate()
+{
+    if (FRun)
+        FRun->Terminated = true;
+    FRunning = false;
+}
+
+void TIntAni::Start()
+{
+    if (FRunning)
+        return;
+    EnsureDispatcher();
+    auto run = std::make_shared<Run>();
+    run->Owner = this;
+    FRun = run;
+    FRunning = true;
+    const TIntAniCollection::TAniFunction f = TIntAniCollection::Get(AniKind, AniFunctionKind);
+    const int steps = std::max(1, Step);
+    const int duration = std::max(1, Duration);
+    const int delay = DelayStartTime;
+    const int start = StartValue, delta = DeltaValue;
+    const bool freeSelf = FreeOnTerminate;
+    std::thread([run, f, steps, duration, delay, start, delta, freeSelf] {
+        SleepMs(delay);
+        const int frame = Round(double(duration) / steps);
+        int value = start;
+        for (int i = 1; i <= steps && !run->Terminated; ++i) {
+            const float p = float(i) * frame / duration;
+            value = start + Round(delta * double(f(p)));
+            const bool ok = RunOnUIThread([run, value, p] {
+                if (run->Terminated)
+                    return;
+                TIntAni *a = run->Owner;
+                a->FPercent = p;
+                a->FCurrentValue = value;
+                if (a->OnSync)
+                    a->OnSync(value);
+            });
+            if (!ok)
+                return;
+            SleepMs(frame);
+        }
+        RunOnUIThread([run, value, freeSelf] {
+            TIntAni *a = run->Owner;
+            if (!run->Terminated) {
+                a->FRunning = false;
+                if (a->OnSync)
+                    a->OnSync(value);
+                if (!run->Terminated && a->OnDone)
+                    a->OnDone();
+            }
+            if (freeSelf)
+                delete a;
+        });
+    }).detach();
+}

@@ -1,0 +1,94 @@
+#include "VFX.IconFont.h"
+
+#include <QFontDatabase>
+#include <QList>
+#include <QStringList>
+
+namespace {
+
+struct IconMapping
+{
+    char32_t Segoe;
+    char32_t Material;
+    const char *Meaning; // Material glyph name, for the reader
+};
+
+// Every code point the programs use, with the closest Material Icons glyph.
+constexpr IconMapping kIconTable[] = {
+    {0xE001, 0xE5CA, "check"},                  // check mark ("Copied!")
+    {0xE003, 0xE835, "check_box_outline_blank"},// check box outline
+    {0xE005, 0xE5CA, "check"},                  // check box mark (no-animation form)
+    {0xE101, 0xE5C8, "arrow_forward"},          // wizard "Next"
+    {0xE107, 0xE872, "delete"},                 // uninstall page
+    {0xE10A, 0xE5CD, "close"},                  // "Close"
+    {0xE118, 0xE2C4, "file_download"},          // "Download"
+    {0xE16F, 0xE14D, "content_copy"},           // "Copy error"
+    {0xE70D, 0xE5CF, "expand_more"},            // drop-down chevron
+    {0xE711, 0xE5CD, "close"},                  // "Cancel"
+    {0xE73B, 0xEB36, "square"},                 // check box fill
+    {0xE73C, 0xE15B, "remove"},                 // check box indeterminate bar
+    {0xE73E, 0xE5CA, "check"},                  // check mark (menus, success page)
+    {0xE76C, 0xE5CC, "chevron_right"},          // submenu arrow
+    {0xE77F, 0xE14F, "content_paste"},          // "Paste"
+    {0xE7A7, 0xE166, "undo"},                   // "Undo"
+    {0xE8B3, 0xE162, "select_all"},             // "Select All"
+    {0xE8C6, 0xE14E, "content_cut"},            // "Cut"
+    {0xE8C8, 0xE14D, "content_copy"},           // "Copy"
+    {0xE915, 0xE061, "fiber_manual_record"},    // radio bullet in menus
+    {0xEA39, 0xE5C9, "cancel"},                 // error badge, "Terminate All"
+    {0xEA3A, 0xEF4A, "circle"},                 // filled circle (success page, under a check)
+    {0xECC8, 0xE148, "add_circle_outline"},     // planned copy
+    {0xECC9, 0xE15D, "remove_circle_outline"},  // planned deletion
+    {0xECE4, 0xE14B, "block"},                  // "Halt"
+    {0xF259, 0xE5C3, "apps"},                   // running processes page
+    {0xF2A8, 0xE046, "snooze"},                 // "Snooze"
+};
+
+QString FromCodePoint(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
+QString IconFontFamily()
+{
+    static const QString family = [] {
+        const QString material = QStringLiteral("Material Icons");
+        if (QFontDatabase::hasFamily(material))
+            return material;
+        // Not installed: register the Debian package's file directly when it exists.
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(
+            "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        const QStringList f = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        return f.isEmpty() ? material : f.first();
+    }();
+    return family;
+}
+
+char32_t MapIconCodePoint(char32_t SegoeCodePoint)
+{
+    for (const IconMapping &m : kIconTable)
+        if (m.Segoe == SegoeCodePoint)
+            return m.Material;
+    return 0;
+}
+
+QString MapIconText(const QString &SegoeText)
+{
+    QString out;
+    for (char32_t c : SegoeText.toUcs4()) {
+        if (c >= 0xE000 && c <= 0xF8FF) {
+            if (const char32_t m = MapIconCodePoint(c))
+                out += FromCodePoint(m);
+        } else {
+            out += FromCodePoint(c);
+        }
+    }
+    return out;
+}
+
+QString IconGlyph(char32_t SegoeCodePoint)
+{
+    return FromCodePoint(SegoeCodePoint);
+}
