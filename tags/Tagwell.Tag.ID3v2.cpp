@@ -1102,8 +1102,9 @@ void TID3v2Tag::ParseAudio(TStream &stream)
         uint8_t f[32];
         stream.Seek(footer, TSeekOrigin::soBeginning);
         stream.ReadZeroFilled(f, 32);
+        // The size field counts items and footer; a header, when flagged, adds 32 bytes more.
         if (std::memcmp(f, "APETAGEX", 8) == 0)
-            APEv2TagSize = LittleEndian32(f + 12);
+            APEv2TagSize = LittleEndian32(f + 12) + ((LittleEndian32(f + 20) & 0x80000000u) ? 32 : 0);
     }
 
     MPEGInfo = first;

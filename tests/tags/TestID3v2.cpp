@@ -1,0 +1,429 @@
+#include "Tagwell.Tag.ID3v2.h"
+
+#include "TagBytes.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tagbytes;
+
+namespace {
+
+QString Fixture(const char *name)
+{
+    return vtrtest::FixturePath(QStringLiteral("tags/") + QLatin1String(name));
+}
+
+// Loads a tag held in memory (followed by nothing).
+int LoadBytes(TID3v2Tag &tag, const QByteArray &bytes, bool buffered = false)
+{
+    TMemoryStream stream(bytes);
+    return tag.LoadFromStream(stream, buffered);
+}
+
+QByteArray U16LE(const QString &s)
+{
+    QByteArray b;
+    for (QChar c : s) {
+        b += char(c.unicode() & 0xFF);
+        b += char(c.unicode() >> 8);
+    }
+    return b;
+}
+
+QByteArray U16BE(const QString &s)
+{
+    QByteArray b;
+    for (QChar c : s) {
+        b += char(c.unicode() >> 8);
+        b += char(c.unicode() & 0xFF);
+    }
+    return b;
+}
+
+struct TextCase
+{
+    const char *name;
+    int version;
+    QByteArray data;
+    QString expected;
+};
+
+} // namespace
+
+// Text decoding of one frame's data, version by version.
+TEST(ID3v2Text, DecodesEncodingsListsAndTrimming)
+{
+    const QByteArray z1("\0", 1), z2("\0\0", 2);
+    const TextCase cases[] = {
+        {"utf16 bom le", 3, "\x01\xFF\xFE" + U16LE("Tit") + z2, "Tit"},
+        {"utf16 bom be", 3, "\x01\xFE\xFF" + U16BE("Tit") + z2, "Tit"},
+        {"utf16 no bom is le", 3, "\x01" + U16LE("Le"), "Le"},
+        {"utf16be enc 2", 4, "\x02" + U16BE(QStringLiteral("\u00e9t\u00e9")), QStringLiteral("\u00e9t\u00e9")},
+        {"utf8 list", 4, "\x03" "A" + z1 + "B", "A\r\nB"},
+        {"utf8 trailing zero", 4, "\x03" "A" + z1, "A"},
+        {"utf8 multibyte", 4, "\x03" + QStringLiteral("\u65e5\u672c").toUtf8(), QStringLiteral("\u65e5\u672c")},
+        {"latin1", 3, QByteArray("\x00" "Caf\xE9", 5), QStringLiteral("Caf\u00e9")},
+        {"no encoding byte", 3, "ABC", "ABC"},
+        {"trimmed", 3, QByteArray("\x00  Word  ", 9), "Word"},
+        {"utf16 list", 4, "\x01\xFF\xFE" + U16LE("One") + z2 + "\xFF\xFE" + U16LE("Two") + z2, "One\r\nTwo"},
+        {"empty after encoding", 3, QByteArray("\x01", 1), ""},
+        {"odd utf16 byte dropped", 3, "\x01\xFF\xFE" + U16LE("Ab") + "x", "Ab"},
+    };
+    for (const auto &c : cases) {
+        TID3v2Tag tag;
+        const QByteArray body = c.version == 4 ? Frame24("TPE1", c.data) : Frame23("TPE1", c.data);
+        ASSERT_EQ(LoadBytes(tag, Tag(c.version, body)), 0) << c.name;
+        EXPECT_EQ(tag.GetUnicodeText("TPE1"), c.expected) << c.name;
+    }
+}
+
+TEST(ID3v2Text, CommentAndLyricsKeepLanguageDescriptionAndSpaces)
+{
+    const QByteArray comm = "\x01" "eng" "\xFF\xFE" + U16LE("desc") + QByteArray(2, '\0') + "\xFF\xFE" +
+                            U16LE(" spaced ") + QByteArray(2, '\0');
+    const QByteArray uslt = QByteArray("\x00" "deu" "\x00" "la\x00la", 12);
+    TID3v2Tag tag;
+    ASSERT_EQ(LoadBytes(tag, Tag(3, Frame23("COMM", comm) + Frame23("USLT", uslt))), 0);
+    TLanguageID lang;
+    QString desc;
+    EXPECT_EQ(tag.GetUnicodeComment("COMM", lang, desc), " spaced ");
+    EXPECT_EQ(QByteArray(lang.data(), 3), "eng");
+    EXPECT_EQ(desc, "desc");
+    // The content is one value: a later zero ends it.
+    EXPECT_EQ(tag.GetUnicodeLyrics("USLT", lang, desc), "la");
+    EXPECT_EQ(QByteArray(lang.data(), 3), "deu");
+    EXPECT_EQ(desc, "");
+    EXPECT_EQ(tag.GetUnicodeComment("XXXX", lang, desc), "");
+}
+
+TEST(ID3v2Header, VersionsAndHeaderFlags)
+{
+    struct Case
+    {
+        const char *file;
+        int code;
+        int major;
+        QString title;
+    } cases[] = {
+        {"id3v23-full.mp3", 0, 3, QStringLiteral("Tit\u00e9 One")},
+        {"id3v24-utf8.mp3", 0, 4, QStringLiteral("\u65e5\u672c\u8a9e")},
+        {"id3v22-pic.mp3", 0, 2, "Old Title"},
+        {"extheader-flag-but-frame.mp3", 0, 3, "Ext"},
+        {"extheader-v23.mp3", 0, 3, "Ext3"},
+        {"extheader-v24.mp3", 0, 4, "Ext4"},
+        {"id3v25-unsupported.mp3", 8, 5, ""},
+        {"id3v1-only.mp3", 1, 3, ""},
+        {"sine-cbr.mp3", 1, 3, ""},
+    };
+    for (const auto &c : cases) {
+        TID3v2Tag tag;
+        EXPECT_EQ(tag.LoadFromFile(Fixture(c.file), true), c.code) << c.file;
+        EXPECT_EQ(tag.MajorVersion, c.major) << c.file;
+        EXPECT_EQ(tag.GetUnicodeText("TIT2"), c.title) << c.file;
+    }
+}
+
+TEST(ID3v2Header, MissingFileGivesFour)
+{
+    TID3v2Tag tag;
+    EXPECT_EQ(tag.LoadFromFile(QStringLiteral("/nonexistent/x.mp3")), 4);
+    QTemporaryDir dir;
+    EXPECT_EQ(tag.LoadFromFile(dir.path()), 4); // a folder
+}
+
+TEST(ID3v2Frames, Version22RenamedAndPictureConverted)
+{
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(Fixture("id3v22-pic.mp3")), 0);
+    EXPECT_EQ(tag.GetUnicodeText("TPE1"), "Old Artist");
+    ASSERT_EQ(tag.CoverArtCount(), 1);
+    TMemoryStream picture;
+    QString mime, desc;
+    uint8_t type = 0;
+    ASSERT_TRUE(tag.GetUnicodeCoverPictureStream(tag.GetFrameIndexOfCoverArtIndex(0), picture, mime, desc, type));
+    EXPECT_EQ(mime, "image/jpeg");
+    EXPECT_EQ(desc, "cover");
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(picture.Data(), vtrtest::ReadFile(Fixture("front.jpg")));
+}
+
+TEST(ID3v2Frames, PicturesCountedInTagOrder)
+{
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(Fixture("two-pictures.mp3")), 0);
+    EXPECT_EQ(tag.CoverArtCount(), 2);
+    const int second = tag.GetFrameIndexOfCoverArtIndex(1);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(tag.Frame(second)->IDString(), "APIC");
+    EXPECT_GT(second, tag.GetFrameIndexOfCoverArtIndex(0));
+    EXPECT_EQ(tag.GetFrameIndexOfCoverArtIndex(2), -1);
+    TMemoryStream picture;
+    QString mime, desc;
+    uint8_t type = 0;
+    ASSERT_TRUE(tag.GetUnicodeCoverPictureStream(tag.GetFrameIndexOfCoverArtIndex(0), picture, mime, desc, type));
+    EXPECT_EQ(mime, "image/png");
+    EXPECT_EQ(type, 4);
+    EXPECT_EQ(desc, "back");
+    ASSERT_TRUE(tag.GetUnicodeCoverPictureStream(second, picture, mime, desc, type));
+    EXPECT_EQ(mime, "image/jpeg");
+    EXPECT_EQ(desc, "front");
+    EXPECT_EQ(picture.Data(), vtrtest::ReadFile(Fixture("front.jpg")));
+}
+
+// The whole 2.3 tag body is unsynchronised, frame headers included: a picture of FF bytes keeps
+// every byte and the frames after it are still found.
+TEST(ID3v2Unsync, WholeTagUnsynchronisationUndoneBeforeWalkingFrames)
+{
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(Fixture("id3v23-unsync-ff-picture.mp3")), 0);
+    EXPECT_EQ(tag.GetUnicodeText("TIT2"), "After Picture");
+    EXPECT_EQ(tag.GetUnicodeText("TPE1"), "Unsync Artist");
+    TMemoryStream picture;
+    QString mime, desc;
+    uint8_t type = 0;
+    ASSERT_TRUE(tag.GetUnicodeCoverPictureStream(tag.GetFrameIndexOfCoverArtIndex(0), picture, mime, desc, type));
+    EXPECT_EQ(picture.Data(), QByteArray(300, char(0xFF)) + "\xE0\xFF");
+    EXPECT_TRUE(tag.FWasUnsynchronised);
+    // The audio after the tag is found at the right place.
+    EXPECT_EQ(tag.SourceFileType(), sftMPEG);
+}
+
+TEST(ID3v2Unsync, Version24FrameUnsynchronisationAndDataLength)
+{
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(Fixture("id3v24-frame-unsync.mp3")), 0);
+    const int index = tag.GetFrameIndexOfCoverArtIndex(0);
+    ASSERT_GE(index, 0);
+    TMemoryStream picture;
+    QString mime, desc;
+    uint8_t type = 0;
+    ASSERT_TRUE(tag.GetUnicodeCoverPictureStream(index, picture, mime, desc, type));
+    EXPECT_EQ(picture.Data(), QByteArray("\xFF\xE0\xFF\x00\xFF", 5));
+    EXPECT_EQ(tag.GetUnicodeText("TIT2"), "Four");
+    EXPECT_FALSE(tag.Frame(index)->Unsynchronised);
+}
+
+TEST(ID3v2Frames, CompressedFrameDecodesStoredBytes)
+{
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(Fixture("compressed-frame.mp3")), 0);
+    const TID3v2Frame *frame = tag.Frame(tag.FrameExists("TIT2"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->Compressed);
+    EXPECT_EQ(frame->DataLengthIndicatorValue, 14u);
+    EXPECT_NE(tag.GetUnicodeText("TIT2"), "Packed Title");
+    EXPECT_EQ(tag.GetUnicodeText("TPE1"), "Plain");
+}
+
+TEST(ID3v2Frames, OnlyTyerIsTheYearAndTconAsStored)
+{
+    TID3v2Tag v24;
+    ASSERT_EQ(v24.LoadFromFile(Fixture("id3v24-utf8.mp3")), 0);
+    EXPECT_EQ(v24.GetUnicodeText("TYER"), "");
+    EXPECT_EQ(v24.GetUnicodeText("TDRC"), "2010");
+    EXPECT_EQ(v24.GetUnicodeText("TPE1"), "A\r\nB");
+    TID3v2Tag v23;
+    ASSERT_EQ(v23.LoadFromFile(Fixture("id3v23-full.mp3")), 0);
+    EXPECT_EQ(v23.GetUnicodeText("TCON"), "(13)");
+    EXPECT_EQ(v23.GetUnicodeText("TYER"), "2004");
+    EXPECT_EQ(v23.GetUnicodeText("TRCK"), "7/12");
+}
+
+TEST(ID3v2Frames, ChaptersParsedWithSubFrames)
+{
+    const QByteArray chap = QByteArray("ch1\0", 4) + BE32(0) + BE32(5000) + BE32(0xFFFFFFFF) + BE32(0xFFFFFFFF) +
+                            Frame24("TIT2", "\x03" "Intro");
+    const QByteArray ctoc = QByteArray("toc\0\x03\x01" "ch1\0", 10);
+    TID3v2Tag tag;
+    ASSERT_EQ(LoadBytes(tag, Tag(4, Frame24("CTOC", ctoc) + Frame24("CHAP", chap) + Frame24("TIT2", "\x03Top"))), 0);
+    auto *c = dynamic_cast<TID3v2FrameCHAP *>(tag.Frame(tag.FrameExists("CHAP")));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ElementID, "ch1");
+    EXPECT_EQ(c->EndTime, 5000u);
+    ASSERT_EQ(c->SubFrames->Count(), 1);
+    EXPECT_EQ(c->SubFrames->Frame(0)->IDString(), "TIT2");
+    auto *t = dynamic_cast<TID3v2FrameCTOC *>(tag.Frame(tag.FrameExists("CTOC")));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->ChildElementIDs.size(), 1u);
+    EXPECT_EQ(t->ChildElementIDs[0], "ch1");
+    // Look-ups search the top level only.
+    EXPECT_EQ(tag.GetUnicodeText("TIT2"), "Top");
+}
+
+TEST(ID3v2Frames, BufferedAndUnbufferedLoadsAgree)
+{
+    for (const char *name : {"id3v23-full.mp3", "id3v22-pic.mp3", "id3v23-unsync-ff-picture.mp3", "two-pictures.mp3"}) {
+        const QByteArray bytes = vtrtest::ReadFile(Fixture(name));
+        TID3v2Tag a, b;
+        ASSERT_EQ(LoadBytes(a, bytes, true), LoadBytes(b, bytes, false)) << name;
+        ASSERT_EQ(a.Count(), b.Count()) << name;
+        for (int i = 0; i < a.Count(); ++i)
+            EXPECT_EQ(a.Frame(i)->Stream.Data(), b.Frame(i)->Stream.Data()) << name << " frame " << i;
+    }
+}
+
+TEST(ID3v2Search, TagBehindBeginningSearchAndInContainers)
+{
+    const QByteArray tagBytes = Tag(3, Frame23("TIT2", QByteArray("\x00" "Found", 6)));
+    TID3v2Tag tag;
+    EXPECT_EQ(LoadBytes(tag, "junk!" + tagBytes), 1);
+    tag.BeginningSearchLength = 16;
+    EXPECT_EQ(LoadBytes(tag, "junk!" + tagBytes), 0);
+    EXPECT_EQ(tag.GetUnicodeText("TIT2"), "Found");
+    EXPECT_EQ(tag.FPosition, 5);
+
+    TID3v2Tag wave;
+    ASSERT_EQ(wave.LoadFromFile(Fixture("wave-id3-chunk.wav")), 0);
+    EXPECT_EQ(wave.SourceFileType(), sftWAVE);
+    EXPECT_EQ(wave.GetUnicodeText("TIT2"), "In Chunk");
+    EXPECT_NEAR(wave.PlayTime(), 0.25, 0.001);
+}
+
+// --- audio properties ----------------------------------------------------------------------
+
+TEST(ID3v2Audio, MpegHeaderXingAndPlayTime)
+{
+    struct Case
+    {
+        const char *file;
+        TMPEGVersion version;
+        uint32_t sampleRate;
+        double seconds;
+        bool xing, info;
+    } cases[] = {
+        // LAME trims its encoder delay and padding: the exact source length comes back.
+        {"sine-cbr.mp3", tmpegv1, 44100, 0.5, false, true},
+        {"sine-vbr.mp3", tmpegv1, 44100, 0.5, true, false},
+        {"id3v23-vbr.mp3", tmpegv1, 44100, 0.5, true, false},
+        {"mpeg25-mono.mp3", tmpegv25, 8000, 0.25, false, true},
+    };
+    for (const auto &c : cases) {
+        TID3v2Tag tag;
+        tag.LoadFromFile(Fixture(c.file));
+        EXPECT_EQ(tag.SourceFileType(), sftMPEG) << c.file;
+        EXPECT_EQ(tag.MPEGInfo.Version, c.version) << c.file;
+        EXPECT_EQ(tag.MPEGInfo.Layer, tmpegl3) << c.file;
+        EXPECT_EQ(tag.MPEGInfo.SampleRate, c.sampleRate) << c.file;
+        EXPECT_EQ(tag.MPEGInfo.HasXing, c.xing) << c.file;
+        EXPECT_EQ(tag.MPEGInfo.HasInfo, c.info) << c.file;
+        EXPECT_NEAR(tag.PlayTime(), c.seconds, 0.002) << c.file;
+        EXPECT_GT(tag.MPEGInfo.EncoderDelay, 0) << c.file;
+        EXPECT_TRUE(tag.MPEGInfo.EncoderShortVersionString.startsWith("LAME")) << c.file;
+    }
+}
+
+TEST(ID3v2Audio, ConstantBitRateWithoutFrameCountMeasuresTrailers)
+{
+    const QByteArray plain = vtrtest::ReadFile(Fixture("sine-noinfo.mp3"));
+    TID3v2Tag base;
+    ASSERT_EQ(base.LoadFromFile(Fixture("sine-noinfo.mp3")), 1);
+    EXPECT_EQ(base.BitRate(), 64);
+    const double expected = double(plain.size() - base.MPEGInfo.Position) * 8 / 64000;
+    EXPECT_NEAR(base.PlayTime(), expected, 1e-9);
+
+    // The APEv2 tag and the ID3v1 tag, and a Lyrics3 block, are not audio.
+    for (const char *name : {"apev2-id3v1.mp3", "lyrics3-id3v1.mp3"}) {
+        TID3v2Tag tag;
+        tag.LoadFromFile(Fixture(name));
+        EXPECT_NEAR(tag.PlayTime(), expected, 1e-9) << name;
+    }
+    TID3v2Tag ape;
+    ape.LoadFromFile(Fixture("apev2-id3v1.mp3"));
+    EXPECT_GT(ape.APEv2TagSize, 0u);
+}
+
+TEST(ID3v2Audio, VbrBitRateFromFileSizeAndPlayTime)
+{
+    TID3v2Tag tag;
+    tag.LoadFromFile(Fixture("sine-vbr.mp3"));
+    const int64_t size = vtrtest::ReadFile(Fixture("sine-vbr.mp3")).size();
+    const double seconds = tag.PlayTime();
+    EXPECT_EQ(tag.BitRate(), int(std::floor((size - tag.MPEGInfo.Position) / (seconds * 125) + 0.5)));
+}
+
+// --- write side ----------------------------------------------------------------------------
+
+TEST(ID3v2Write, RoundTripKeepsFramesAndAudio)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *source;
+        TID3v2SaveVersion version;
+        int expectedMajor;
+    } cases[] = {
+        {"id3v23-full.mp3", sfid3v2NoChange, 3},
+        {"id3v23-full.mp3", sfid3v24, 4},
+        {"id3v22-pic.mp3", sfid3v2NoChange, 3},
+        {"sine-cbr.mp3", sfid3v2NoChange, 3},
+        {"id3v23-unsync-ff-picture.mp3", sfid3v24, 4},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("w.mp3"));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(Fixture(c.source), path));
+        TID3v2Tag before;
+        before.LoadFromFile(path);
+        const int64_t audioOffset = before.MPEGInfo.Position;
+        const QByteArray audio = vtrtest::ReadFile(path).mid(audioOffset);
+        before.SetUnicodeText("TIT2", QStringLiteral("New \u00e9 title"));
+        TLanguageID lang{'e', 'n', 'g'};
+        before.SetUnicodeComment("COMM", "comment", lang, "d");
+        before.WriteVersion = c.version;
+        ASSERT_EQ(before.SaveToFile(path), 0) << c.source;
+
+        TID3v2Tag after;
+        ASSERT_EQ(after.LoadFromFile(path), 0) << c.source;
+        EXPECT_EQ(after.MajorVersion, c.expectedMajor) << c.source;
+        EXPECT_EQ(after.GetUnicodeText("TIT2"), QStringLiteral("New \u00e9 title")) << c.source;
+        QString desc;
+        EXPECT_EQ(after.GetUnicodeComment("COMM", lang, desc), "comment");
+        EXPECT_EQ(after.CoverArtCount(), before.CoverArtCount()) << c.source;
+        for (int i = 0; i < before.CoverArtCount(); ++i) {
+            TMemoryStream a, b;
+            QString m1, m2, d1, d2;
+            uint8_t t1, t2;
+            before.GetUnicodeCoverPictureStream(before.GetFrameIndexOfCoverArtIndex(i), a, m1, d1, t1);
+            after.GetUnicodeCoverPictureStream(after.GetFrameIndexOfCoverArtIndex(i), b, m2, d2, t2);
+            EXPECT_EQ(a.Data(), b.Data()) << c.source;
+            EXPECT_EQ(m1, m2);
+        }
+        EXPECT_EQ(vtrtest::ReadFile(path).mid(after.MPEGInfo.Position), audio) << c.source;
+        EXPECT_FALSE(QFile::exists(path + ".tmp"));
+    }
+}
+
+TEST(ID3v2Write, SmallerTagIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.mp3");
+    ASSERT_TRUE(QFile::copy(Fixture("id3v23-full.mp3"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const int64_t size = QFileInfo(path).size();
+    TID3v2Tag tag;
+    tag.LoadFromFile(path);
+    tag.DeleteAllCoverArts();
+    ASSERT_EQ(tag.SaveToFile(path), 0);
+    // The old tag's space is kept (padding), so the audio did not move.
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    TID3v2Tag back;
+    ASSERT_EQ(back.LoadFromFile(path), 0);
+    EXPECT_EQ(back.CoverArtCount(), 0);
+    EXPECT_EQ(back.GetUnicodeText("TALB"), "Alb");
+}
+
+TEST(ID3v2Write, EmptyTagsAreNotWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("e.mp3");
+    ASSERT_TRUE(QFile::copy(Fixture("sine-cbr.mp3"), path));
+    TID3v2Tag tag;
+    EXPECT_EQ(tag.SaveToFile(path), 2);
+    tag.AddFrame("TIT2");
+    EXPECT_EQ(tag.SaveToFile(path), 3);
+    tag.SetUnicodeText("TIT2", QString());
+    EXPECT_EQ(tag.Frame(0)->Stream.Data(), QByteArray("\x01\xFF\xFE\x00\x00", 5));
+}
