@@ -389,17 +389,13 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
     }
     if (!canCreate)
         return false;
-    try {
-        d->Modify([&](TRegNode &root, bool &changed) {
-            if (!Find(root, segments)) {
-                FindOrCreate(root, segments);
-                changed = true;
-            }
-            return 0;
-        });
-    } catch (const Exception &) {
-        return false;
-    }
+    d->Modify([&](TRegNode &root, bool &changed) {
+        if (!Find(root, segments)) {
+            FindOrCreate(root, segments);
+            changed = true;
+        }
+        return 0;
+    });
     d->Current = segments;
     return true;
 }

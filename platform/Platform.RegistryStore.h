@@ -66,8 +66,8 @@ public:
     void SetAccess(REGSAM access);
 
     // Opens a key relative to the open key (a path beginning with '\' is relative to the root).
-    // With canCreate a missing key is created with its missing parents. False when the key does
-    // not exist (or cannot be created); the accessor then stays where it was.
+    // With canCreate a missing key is created with its missing parents (EOSError when that
+    // fails). False when the key does not exist; the accessor then stays where it was.
     bool OpenKey(const QString &key, bool canCreate);
     bool OpenKeyReadOnly(const QString &key);
     void CloseKey();  // back to the root key

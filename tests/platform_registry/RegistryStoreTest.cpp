@@ -172,8 +172,9 @@ TEST_F(RegistryStore, ReadOnlyAccessRefusesWrites)
     platform::TRegistry reg(KEY_READ);
     ASSERT_TRUE(reg.OpenKey("K", false));
     EXPECT_THROW(reg.WriteString("a", "1"), EOSError);
-    EXPECT_FALSE(reg.OpenKey("\\Other", true));
+    EXPECT_THROW(reg.OpenKey("\\Other", true), EOSError);
     EXPECT_FALSE(reg.KeyExists("\\Other"));
+    EXPECT_EQ(reg.CurrentPath(), "K");
 }
 
 TEST_F(RegistryStore, WritesAreAtomicAndLeaveNoTemporaryFiles)
@@ -244,7 +245,8 @@ TEST_F(RegistryStore, UnwritableFolderFailsWithAnError)
     qputenv("VTR_REGISTRY_DIR", "/proc/no-such-place");
     platform::TRegistry reg;
     EXPECT_THROW(reg.CreateKey("K"), EOSError);
-    EXPECT_FALSE(reg.OpenKey("K", true));
+    EXPECT_THROW(reg.OpenKey("K", true), EOSError);
+    EXPECT_FALSE(reg.OpenKey("K", false));
 }
 
 // Several processes adding values at once lose none of them: the lock serialises the
