@@ -61,7 +61,7 @@ private:
     bool FAutoHive = true;
     bool FSilenceErrors = true;
     HKEY FHive = HKEY_CURRENT_USER;
-    int FRegistryMode = 0;  // kept for the accessor's shape; nothing reads it
+    [[maybe_unused]] int FRegistryMode = 0;  // kept for the accessor's shape; nothing reads it
 };
 
 // One-shot operations on a temporary TWinRegistry with its defaults.

@@ -240,6 +240,16 @@ TEST_F(RegistryStore, UnreadableStoreIsNeverReplaced)
     EXPECT_EQ(vtrtest::ReadFile(Store()), "{}");
 }
 
+// Something that is not a file where the store should be is not replaced either.
+TEST_F(RegistryStore, StorePathThatIsAFolderIsNeverReplaced)
+{
+    vtrtest::WriteFile(Store() + "/inside", "kept");
+    platform::TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("K"));
+    EXPECT_THROW(reg.CreateKey("K"), EOSError);
+    EXPECT_EQ(vtrtest::ReadFile(Store() + "/inside"), "kept");
+}
+
 TEST_F(RegistryStore, UnwritableFolderFailsWithAnError)
 {
     qputenv("VTR_REGISTRY_DIR", "/proc/no-such-place");
