@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ TEST(Console, NotCalledFromALauncher)
     EXPECT_TRUE(r.Err.contains("called=0")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("connected=0"));
     EXPECT_EQ(r.Out, "");
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    EXPECT_TRUE(r.Err.contains("parent=" + self.toUtf8() + "\n")) << r.Err.toStdString();
 
     // A launcher's "sh -c" wrapper without a terminal is no interactive shell.
     r = Start("setsid", {"-w", "bash", "-c", "\"$0\" console; exit $?", Helper()});
@@ -71,7 +74,6 @@ TEST(Console, InProcessState)
     EXPECT_FALSE(sysconsole::Connect(true));
     sysconsole::Disconnect();
     EXPECT_FALSE(sysconsole::Connected());
-    EXPECT_EQ(sysconsole::GetParentProcessName().isEmpty(), false);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Helper program of the services tests, started as a real child process.
 //   argv <file> [args...]   writes its working folder and arguments to <file>, NUL-separated
-//   console                 reports ConsoleCalled on stderr and writes a line with QuickOutput
+//   console                 reports the parent and ConsoleCalled on stderr and writes a line with QuickOutput
 //   console-forced          connects with Force and writes a line
 //   kill-zero               calls CloseProcess/KillProcess of a TProcess with PID 0, then
 //                           prints "alive"
@@ -31,6 +31,7 @@ int main(int argc, char **argv)
         return QFile::rename(tmp.fileName(), QFile::decodeName(argv[2])) ? 0 : 1;
     }
     if (std::strcmp(mode, "console") == 0) {
+        std::fprintf(stderr, "parent=%s\n", sysconsole::GetParentProcessName().toUtf8().constData());
         std::fprintf(stderr, "called=%d\n", sysconsole::ConsoleCalled() ? 1 : 0);
         sysconsole::QuickOutput("line from helper");
         std::fprintf(stderr, "connected=%d\n", sysconsole::Connected() ? 1 : 0);
