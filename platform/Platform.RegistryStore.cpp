@@ -344,6 +344,17 @@ struct TRegistry::Data
     {
         CheckWrite();
         const QString fileName = RegistryStoreFile(Root);
+        // A change that turns out to change nothing (deleting what is not there) needs neither
+        // the folder nor the lock, so it also works where we may not write.
+        {
+            TLoaded current = LoadStore(Root);
+            if (current.State != TLoadState::Unreadable) {
+                bool changed = false;
+                auto result = change(current.Root, changed);
+                if (!changed)
+                    return result;
+            }
+        }
         if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) {
             throw EOSError(QStringLiteral("Cannot create the registry folder %1").arg(QFileInfo(fileName).absolutePath()),
                            EACCES);

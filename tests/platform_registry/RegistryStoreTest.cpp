@@ -254,6 +254,9 @@ TEST_F(RegistryStore, UnwritableFolderFailsWithAnError)
 {
     qputenv("VTR_REGISTRY_DIR", "/proc/no-such-place");
     platform::TRegistry reg;
+    // Nothing to change: no error, nothing created.
+    EXPECT_FALSE(reg.DeleteKey("K"));
+    EXPECT_FALSE(reg.DeleteValue("v"));
     EXPECT_THROW(reg.CreateKey("K"), EOSError);
     EXPECT_THROW(reg.OpenKey("K", true), EOSError);
     EXPECT_FALSE(reg.OpenKey("K", false));
