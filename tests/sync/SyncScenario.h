@@ -1,0 +1,40 @@
+#pragma once
+// Whole scenarios on a stick that is a real FAT image (through fusefat) or a plain folder, both
+// announced as USB by a fake sysfs tree.
+
+#include "AppState.h"
+#include "SyncTestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class SyncScenario : public ::testing::TestWithParam<TStickKind>
+{
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<TStick> stick;
+    TAppState s;
+    TScriptedUI ui;
+    QString lib;
+
+    // sizeKiB / fatBits shape the FAT image.
+    void MakeStick(int sizeKiB = 40 * 1024, int fatBits = 32);
+    void SetUp() override;
+    bool OnFat() const { return GetParam() == TStickKind::Fat; }
+    QString Root() const { return stick->Root(); }
+    // A library track with some content of its own.
+    void Track(const QString &rel, const QByteArray &data = QByteArray());
+    // Opens the stick; choices answer the unprepared-drive question.
+    void Open(QList<int> choices = {2});
+    // Ticks every library track that is not wanted yet.
+    void TickAll();
+    // Stick root entries (not the drive file, not hidden temporaries) in name order.
+    QStringList StickTracks() const;
+};
+
+inline void PrintTo(TStickKind k, std::ostream *os) { *os << (k == TStickKind::Fat ? "FAT image" : "folder"); }
+std::string StickKindName(const ::testing::TestParamInfo<TStickKind> &info);
+
+#define VTR_STICK_KINDS(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Sticks, Suite, ::testing::Values(TStickKind::Fat, TStickKind::Folder), StickKindName)

@@ -1,0 +1,180 @@
+#include "SyncTestSupport.h"
+
+#include "support/FatImage.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+void TScriptedUI::QuickMessage(const QString &title, const QString &text)
+{
+    Events.append("message:" + title + "|" + text);
+    Messages.append(title + "|" + text);
+}
+
+bool TScriptedUI::QuickQuestion(const QString &title, const QString &text)
+{
+    Events.append("question:" + title);
+    return QuestionAnswers.isEmpty() ? false : QuestionAnswers.takeFirst();
+}
+
+int TScriptedUI::QuickChoice(const QString &title, const QString &text, const QStringList &buttons)
+{
+    Events.append("choice:" + title);
+    return ChoiceAnswers.isEmpty() ? -1 : ChoiceAnswers.takeFirst();
+}
+
+void TScriptedUI::TaskShow()
+{
+    Events.append("task:show");
+    TaskOpen = true;
+    FCanceled = false;
+    ProgressText.clear();
+}
+
+void TScriptedUI::TaskClose()
+{
+    Events.append("task:close");
+    TaskOpen = false;
+}
+
+void TScriptedUI::TaskSetTitle(const QString &title) { Events.append("title:" + title); }
+void TScriptedUI::TaskSetText(const QString &text) { Events.append("text:" + text); }
+void TScriptedUI::TaskSetProgress(int percent) { ProgressValues.append(percent); }
+
+void TScriptedUI::TaskSetProgressText(const QString &text)
+{
+    Events.append("progress-text:" + text);
+    ProgressText = text;
+}
+
+bool TScriptedUI::TaskCanceled() { return FCanceled; }
+
+void TScriptedUI::ProcessMessages()
+{
+    if (!TaskOpen)
+        return;
+    if (!CancelAt.isEmpty() && ProgressText.startsWith(CancelAt))
+        FCanceled = true;
+    if (OnTaskMessages)
+        OnTaskMessages(ProgressText);
+}
+
+void TScriptedUI::Sleep(int milliseconds) { ++SleepCalls; }
+
+void TScriptedUI::SetEnableControls(bool enable)
+{
+    Events.append(QString("enable:%1").arg(enable ? 1 : 0));
+    ControlsEnabled = enable;
+}
+
+void TScriptedUI::ShowScanProgress(TSyncSide side, bool visible)
+{
+    Events.append(QString("scan-progress:%1:%2").arg(side == TSyncSide::Library ? "lib" : "drive").arg(visible ? 1 : 0));
+    (side == TSyncSide::Library ? LibraryProgressVisible : DriveProgressVisible) = visible;
+}
+
+void TScriptedUI::SetScanProgress(TSyncSide side, int index, int count)
+{
+    if (index == CloseAtScanIndex)
+        WantsClose = true;
+}
+
+void TScriptedUI::ShowDriveScreen(const QString &drivePath)
+{
+    Events.append("drive-screen:" + drivePath);
+    DriveLabel = drivePath;
+}
+
+namespace {
+QString Escape(QString path)
+{
+    return path.replace("\\", "\\134").replace(" ", "\\040");
+}
+
+void Link(const QString &target, const QString &link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    QFile::link(target, link);
+}
+} // namespace
+
+void WriteFakeDrives(const QString &sysRoot, const QString &mountInfo, const QString &usbRoot, const QString &usbFsType,
+                     const QString &usbSource, const QString &fixedRoot)
+{
+    const QString usbDev = "devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdz/sdz1";
+    const QString sataDev = "devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/sda/sda1";
+    QDir().mkpath(sysRoot + "/" + usbDev);
+    QDir().mkpath(sysRoot + "/" + sataDev);
+    Link("../../" + usbDev, sysRoot + "/dev/block/8:161");
+    Link("../../" + sataDev, sysRoot + "/dev/block/8:1");
+    Link("../../" + usbDev, sysRoot + "/class/block/sdz1");
+    Link("../../" + sataDev, sysRoot + "/class/block/sda1");
+    auto strip = [](QString p) { return p.endsWith('/') && p.size() > 1 ? p.chopped(1) : p; };
+    QByteArray text;
+    text += "22 1 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n";
+    text += "30 1 8:1 / " + Escape(strip(fixedRoot)).toUtf8() + " rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+    text += "31 1 0:45 / /run/user/1000 rw shared:2 - tmpfs tmpfs rw\n";
+    text += "90 30 8:161 / " + Escape(strip(usbRoot)).toUtf8() + " rw,nosuid,nodev,relatime shared:40 - " + usbFsType.toUtf8()
+            + " " + Escape(usbSource).toUtf8() + " rw,fmask=0022\n";
+    vtrtest::WriteFile(mountInfo, text);
+}
+
+TStick::TStick(const QString &folder, TStickKind kind, int sizeKiB, int fatBits) : FKind(kind)
+{
+    FSources.SysRoot = folder + "/sys";
+    FSources.MountInfo = folder + "/mountinfo";
+    QDir().mkpath(folder + "/fixed");
+    if (kind == TStickKind::Fat) {
+        FImage = std::make_unique<vtrtest::FatImage>(folder, sizeKiB, fatBits);
+        if (!FImage->Mounted()) {
+            FWhy = "FAT stick unavailable here (" + FImage->Why() + "); the same scenario runs on a plain folder";
+            return;
+        }
+        FRoot = FImage->Root();
+        WriteFakeDrives(FSources.SysRoot, FSources.MountInfo, FRoot, "vfat", FImage->ImagePath(), folder + "/fixed");
+    } else {
+        FRoot = folder + "/stick/";
+        QDir().mkpath(FRoot);
+        WriteFakeDrives(FSources.SysRoot, FSources.MountInfo, FRoot, "ext4", "/dev/sdz1", folder + "/fixed");
+    }
+    FReady = true;
+}
+
+TStick::~TStick() = default;
+
+QString TStick::ImagePath() const { return FImage ? FImage->ImagePath() : QString(); }
+
+void TStick::Unplug()
+{
+    if (FImage)
+        FImage->Unmount();
+    QDir(FRoot).removeRecursively();
+}
+
+void MakeFile(const QString &path, const QByteArray &data) { vtrtest::WriteFile(path, data); }
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool MakeUndeletable(const QString &file)
+{
+    if (::geteuid() == 0)
+        return vtrtest::RunProgram("chattr", {"+i", file}) == 0;
+    const QString dir = QFileInfo(file).absolutePath();
+    return QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+}
+
+void MakeDeletable(const QString &file)
+{
+    if (::geteuid() == 0) {
+        vtrtest::RunProgram("chattr", {"-i", file});
+        return;
+    }
+    QFile::setPermissions(QFileInfo(file).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}

@@ -1,0 +1,113 @@
+#pragma once
+// Test doubles and fixtures of the sync tests: a scripted window (answers, cancel after file N,
+// events in order) and a stick that is a real FAT image through FUSE or a plain folder, described
+// as a USB drive by a fake sysfs tree and mountinfo file.
+
+#include "SyncUI.h"
+#include "Platform.Drives.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace vtrtest {
+class FatImage;
+}
+
+class TScriptedUI : public ISyncUI
+{
+public:
+    // Answers, used front first; when a list runs out: question -> No, choice -> -1.
+    QList<bool> QuestionAnswers;
+    QList<int> ChoiceAnswers;
+    // Cancel: TaskCanceled() turns true at the first ProcessMessages whose task progress text
+    // starts with this (e.g. "Copying file 3/").
+    QString CancelAt;
+    // Runs at every ProcessMessages while a task window is open, with its progress text.
+    std::function<void(const QString &progressText)> OnTaskMessages;
+    bool WantsClose = false;
+    // Closes the app at the scan progress call with this index.
+    int CloseAtScanIndex = -1;
+
+    // What happened, in order: "message:Title|Text", "question:Title", "choice:Title",
+    // "task:show", "task:close", "title:...", "progress-text:...", "drive-screen:...",
+    // "no-drive-screen", "last-drive-button", "enable:0/1", "scan-progress:lib/drive:0/1".
+    QStringList Events;
+    QStringList Messages;  // "Title|Text"
+    bool TaskOpen = false;
+    bool ControlsEnabled = true;
+    bool LibraryProgressVisible = false;
+    bool DriveProgressVisible = false;
+    int UpdateComparisonCalls = 0;
+    int SleepCalls = 0;
+    QString ProgressText;
+    QString DriveLabel;
+    QList<int> ProgressValues;
+
+    void QuickMessage(const QString &title, const QString &text) override;
+    bool QuickQuestion(const QString &title, const QString &text) override;
+    int QuickChoice(const QString &title, const QString &text, const QStringList &buttons) override;
+    void TaskShow() override;
+    void TaskClose() override;
+    void TaskSetTitle(const QString &title) override;
+    void TaskSetText(const QString &text) override;
+    void TaskSetProgress(int percent) override;
+    void TaskSetProgressText(const QString &text) override;
+    bool TaskCanceled() override;
+    void ProcessMessages() override;
+    bool AppWantsClose() override { return WantsClose; }
+    void Sleep(int milliseconds) override;
+    void SetEnableControls(bool enable) override;
+    void ShowScanProgress(TSyncSide side, bool visible) override;
+    void SetScanProgress(TSyncSide side, int index, int count) override;
+    void UpdateComparisonUI() override { ++UpdateComparisonCalls; }
+    void ShowNoDriveScreen() override { Events.append("no-drive-screen"); DriveLabel.clear(); }
+    void ShowDriveScreen(const QString &drivePath) override;
+    void ShowLastDriveButton() override { Events.append("last-drive-button"); }
+
+private:
+    bool FCanceled = false;
+};
+
+enum class TStickKind { Fat, Folder };
+
+// A stick: FAT through fusefat (skips when refused) or a folder; both announced as USB.
+class TStick
+{
+public:
+    TStick(const QString &folder, TStickKind kind, int sizeKiB = 40 * 1024, int fatBits = 32);
+    ~TStick();
+    bool Ready() const { return FReady; }
+    const QString &Why() const { return FWhy; }
+    QString Root() const { return FRoot; }  // with trailing '/'
+    platform::DriveSources Sources() const { return FSources; }
+    TStickKind Kind() const { return FKind; }
+    // Takes the stick away as an unplug would: unmounted and its mount point gone.
+    void Unplug();
+    QString ImagePath() const;
+
+private:
+    TStickKind FKind;
+    bool FReady = false;
+    QString FWhy;
+    QString FRoot;
+    platform::DriveSources FSources;
+    std::unique_ptr<vtrtest::FatImage> FImage;
+};
+
+// Writes a fake sysfs tree with one USB block device (8:161, sdz1) and one SATA one (8:1, sda1)
+// under sysRoot, and a mountinfo file mounting them at usbRoot / fixedRoot.
+void WriteFakeDrives(const QString &sysRoot, const QString &mountInfo, const QString &usbRoot, const QString &usbFsType,
+                     const QString &usbSource, const QString &fixedRoot);
+
+// Creates a file of the given bytes, making the folders.
+void MakeFile(const QString &path, const QByteArray &data = QByteArray("x"));
+// Relative paths of the files directly in folder, sorted, no hidden temporaries filtered.
+QStringList FilesIn(const QString &folder);
+// Makes a file undeletable (chattr +i as root, else a read-only folder); false when impossible.
+bool MakeUndeletable(const QString &file);
+void MakeDeletable(const QString &file);

@@ -1,0 +1,452 @@
+// "Write to disk" end to end, and the plan check that runs before it.
+#include "SyncScenario.h"
+
+#include "DriveConfig.h"
+#include "MediaScan.h"
+#include "Platform.Drives.h"
+#include "Platform.Exceptions.h"
+#include "Platform.IniFile.h"
+#include "SyncModel.h"
+#include "Transfer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <unistd.h>
+
+namespace {
+QStringList ProgressTexts(const TScriptedUI &ui, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &e : ui.Events)
+        if (e.startsWith("progress-text:" + prefix))
+            out.append(e.mid(14));
+    return out;
+}
+
+// Stick entries in the order the file system lists them (on FAT: the order they were written).
+QStringList DirectoryOrder(const QString &root)
+{
+    QStringList out;
+    for (const QString &f : QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
+        if (f != "rovatune.ini")
+            out.append(f);
+    return out;
+}
+} // namespace
+
+using Transfer = SyncScenario;
+VTR_STICK_KINDS(Transfer);
+
+TEST_P(Transfer, FullTransferOfAwkwardNames)
+{
+    // fusefat refuses names beyond ASCII (the kernel's vfat takes them); there the mixed-case
+    // track stands alone.
+    const QString accented = OnFat() ? "BeyONce/DeJA vu.ogg" : "Beyonc\u00e9/D\u00c9J\u00c0 vu.ogg";
+    const QStringList tracks = {
+        "Rock/Band/Song.flac",
+        "Artist -- Title.mp3",                // own separator in the name
+        "AC:DC/Live? \"Wow\".mp3",            // characters FAT cannot hold
+        accented,                             // accents and mixed case
+        "Jazz/Take Five.mp3",
+    };
+    for (const QString &t : tracks)
+        Track(t, QByteArray(3000, 'a' + char(tracks.indexOf(t))));
+    MakeFile(Root() + "stray.mp3");
+    Open({2});
+    TickAll();
+    FlipWanted(s, lib + "Jazz/Take Five.mp3");  // left out
+    ASSERT_EQ(s.FilesToAdd.Count(), 4);
+    const QStringList plan = s.FilesToAdd.Strings();
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+
+    EXPECT_TRUE(ui.Events.contains("question:Start writing to disk?"));
+    EXPECT_EQ(ProgressTexts(ui, "Deleting"), QStringList{"Deleting file 1/1 (stray.mp3)"});
+    QStringList copying = ProgressTexts(ui, "Copying");
+    ASSERT_EQ(copying.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(copying[i], QString("Copying file %1/4 (%2)").arg(i + 1).arg(QFileInfo(plan[i]).fileName()));
+    EXPECT_TRUE(ui.Events.contains("title:Step 3/3 Writing drive configuration"));
+    EXPECT_FALSE(ui.TaskOpen);
+
+    QStringList expected = {"Rock -- Band -- Song.flac", "Artist -- Title.mp3", "AC_DC -- Live_ _Wow_.mp3",
+                            QString(accented).replace("/", " -- ")};
+    QStringList got = StickTracks();
+    got.sort();
+    expected.sort();
+    EXPECT_EQ(got, expected);
+    // Copies land in the plan's order.
+    QStringList planNames;
+    for (const QString &p : plan)
+        planNames.append(QFileInfo(p).fileName());
+    if (OnFat())
+        EXPECT_EQ(DirectoryOrder(Root()), planNames);
+    for (const QString &t : tracks.mid(0, 4))
+        EXPECT_EQ(vtrtest::ReadFile(LibraryFileToLocal(s, lib + t)), vtrtest::ReadFile(lib + t)) << t.toStdString();
+
+    // The plan holds nothing more; the drive file lists the track left out.
+    EXPECT_EQ(s.FilesToAdd.Count(), 0);
+    EXPECT_EQ(s.FilesToDelete.Count(), 0);
+    EXPECT_EQ(s.WantedFiles.Count(), 4);
+    const QString digest = TrackNameDigest("Jazz -- Take Five.mp3");
+    EXPECT_EQ(TMemIniFile(Root() + "rovatune.ini").ReadString("Library", "Ignored tracks", ""), digest);
+    EXPECT_EQ(s.IgnoredTracks, QStringList{digest});
+    s.FilterKindLibrary = 3;
+    EXPECT_EQ(FilterLeft(s, "").size(), s.LibraryFiles.Count());  // "Newly added" shows nothing
+
+    // A new track in the library is "newly added" after a reload.
+    Track("New/Fresh.mp3");
+    LoadTreeLibrary(s, ui);
+    RebuildComparison(s, ui);
+    const QList<int> hidden = FilterLeft(s, "");
+    EXPECT_EQ(hidden.size(), s.LibraryFiles.Count() - 1);
+    EXPECT_FALSE(hidden.contains(s.LibraryFiles.IndexOf(lib + "New/Fresh.mp3")));
+
+    // The next open of this stick finds every copy wanted, whatever their names.
+    TAppState again;
+    again.LibraryPath = lib;
+    again.Drives = stick->Sources();
+    TScriptedUI ui2;
+    LoadDriveFrom(again, ui2, Root());
+    EXPECT_FALSE(ui2.Events.contains("choice:Unconfigured USB drive"));
+    EXPECT_EQ(again.WantedFiles.Count(), 4);
+    EXPECT_EQ(again.FilesToDelete.Count(), 0);
+}
+
+TEST_P(Transfer, NotConfirmedChangesNothing)
+{
+    Track("a.mp3");
+    Open({2});
+    TickAll();
+    const QByteArray ini = vtrtest::ReadFile(Root() + "rovatune.ini");
+    ui.QuestionAnswers = {false};
+    EXPECT_FALSE(TransferToDrive(s, ui));
+    EXPECT_FALSE(ui.Events.contains("task:show"));
+    EXPECT_TRUE(StickTracks().isEmpty());
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "rovatune.ini"), ini);
+    EXPECT_EQ(s.FilesToAdd.Count(), 1);
+}
+
+TEST_P(Transfer, EmptyPlanStillRewritesTheDriveFile)
+{
+    Track("a.mp3");
+    Track("b/c.mp3");
+    Open({2});
+    ui.QuestionAnswers = {true};
+    ui.Events.clear();
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_TRUE(ProgressTexts(ui, "").isEmpty());
+    EXPECT_EQ(SplitByDelimiter(TMemIniFile(Root() + "rovatune.ini").ReadString("Library", "Ignored tracks", ""), ','),
+              (QStringList{TrackNameDigest("a.mp3"), TrackNameDigest("b -- c.mp3")}));
+    EXPECT_TRUE(ui.Events.contains("enable:1"));  // the drive was scanned again
+}
+
+TEST_P(Transfer, CancelDuringDeleteKeepsWhatWasDoneAndReloads)
+{
+    for (const char *t : {"a.mp3", "b.mp3", "c.mp3", "new.mp3"})
+        Track(t);
+    for (const char *t : {"a.mp3", "b.mp3", "c.mp3"})
+        MakeFile(Root() + t);
+    Open({2});
+    const QByteArray ini = vtrtest::ReadFile(Root() + "rovatune.ini");
+    for (const char *t : {"a.mp3", "b.mp3", "c.mp3", "new.mp3"})
+        FlipWanted(s, lib + t);  // untick the three, tick the new one
+    ui.QuestionAnswers = {true};
+    ui.CancelAt = "Deleting file 2/";
+    EXPECT_THROW(TransferToDrive(s, ui), EAbort);
+    EXPECT_FALSE(ui.TaskOpen);
+    EXPECT_EQ(StickTracks(), (QStringList{"b.mp3", "c.mp3"}));  // cancel seen before b was touched
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "rovatune.ini"), ini);
+    // Reloaded: the stick's content is wanted again, the unsaved ticks are gone.
+    EXPECT_EQ(s.WantedFiles.Strings(), (QStringList{lib + "b.mp3", lib + "c.mp3"}));
+    EXPECT_EQ(s.FilesToAdd.Count(), 0);
+    EXPECT_EQ(s.FilesToDelete.Count(), 0);
+}
+
+TEST_P(Transfer, CancelDuringCopyKeepsCompleteCopies)
+{
+    for (int i = 1; i <= 5; ++i)
+        Track(QString("t%1.mp3").arg(i), QByteArray(100000, char('0' + i)));
+    Open({2});
+    TickAll();
+    ui.QuestionAnswers = {true};
+    ui.CancelAt = "Copying file 3/";
+    EXPECT_THROW(TransferToDrive(s, ui), EAbort);
+    EXPECT_EQ(StickTracks(), (QStringList{"t1.mp3", "t2.mp3"}));
+    for (const QString &t : StickTracks())
+        EXPECT_EQ(vtrtest::ReadFile(Root() + t), vtrtest::ReadFile(lib + t));
+    EXPECT_EQ(s.WantedFiles.Count(), 2);
+    EXPECT_TRUE(TMemIniFile(Root() + "rovatune.ini").ReadString("Library", "Ignored tracks", "").isEmpty());
+}
+
+// An error in the middle: the window closes, the error goes up, the drive is scanned again and
+// the plan shows what is left; the drive file is not rewritten.
+TEST_P(Transfer, CopyErrorInTheMiddleLeavesNoStalePlan)
+{
+    for (const char *t : {"a.mp3", "b.mp3", "c.mp3"})
+        Track(t);
+    Open({2});
+    TickAll();
+    const QByteArray ini = vtrtest::ReadFile(Root() + "rovatune.ini");
+    QDir().mkpath(Root() + "b.mp3");  // something else took the name
+    ui.QuestionAnswers = {true};
+    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
+    EXPECT_FALSE(ui.TaskOpen);
+    EXPECT_TRUE(ui.ControlsEnabled);
+    EXPECT_EQ(StickTracks(), QStringList{"a.mp3"});
+    EXPECT_EQ(s.DriveFiles.Strings(), QStringList{Root() + "a.mp3"});
+    EXPECT_EQ(s.FilesToAdd.Strings(), (QStringList{Root() + "b.mp3", Root() + "c.mp3"}));
+    EXPECT_EQ(s.WantedFiles.Count(), 3);  // the user's ticks stay
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "rovatune.ini"), ini);
+}
+
+TEST_P(Transfer, UndeletableFileStopsTheTransfer)
+{
+    Track("keep.mp3");
+    MakeFile(Root() + "a.mp3");
+    MakeFile(Root() + "locked.mp3");
+    Open({2});
+    FlipWanted(s, lib + "keep.mp3");
+    if (!MakeUndeletable(Root() + "locked.mp3"))
+        GTEST_SKIP() << "this file system cannot make a file undeletable";
+    ui.QuestionAnswers = {true};
+    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
+    MakeDeletable(Root() + "locked.mp3");
+    EXPECT_FALSE(ui.TaskOpen);
+    EXPECT_EQ(StickTracks(), QStringList{"locked.mp3"});  // a.mp3 went first; nothing was copied
+    EXPECT_EQ(s.FilesToDelete.Strings(), QStringList{Root() + "locked.mp3"});
+    EXPECT_EQ(s.FilesToAdd.Strings(), QStringList{Root() + "keep.mp3"});
+}
+
+TEST_P(Transfer, StickFilledByOthersMidTransferLeavesNoPartialTrack)
+{
+    if (!OnFat())
+        GTEST_SKIP() << "a folder does not run full; the FAT variant covers this";
+    MakeStick(2048, 12);
+    ASSERT_TRUE(stick->Ready()) << stick->Why().toStdString();
+    for (int i = 1; i <= 3; ++i)
+        Track(QString("t%1.mp3").arg(i), QByteArray(300 * 1024, char('0' + i)));
+    Open({2});
+    TickAll();
+    ui.QuestionAnswers = {true};
+    ui.OnTaskMessages = [&](const QString &progress) {
+        if (progress.startsWith("Copying file 2/")) {
+            // Another program fills the stick between the check and the copy.
+            QFile filler(Root() + "FILLER.BIN");
+            filler.open(QIODevice::WriteOnly);
+            const QByteArray chunk(64 * 1024, 'f');
+            while (filler.write(chunk) == chunk.size() && filler.flush()) {
+            }
+        }
+    };
+    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
+    EXPECT_FALSE(ui.TaskOpen);
+    QStringList left = StickTracks();
+    left.removeAll("FILLER.BIN");
+    EXPECT_EQ(left, QStringList{"t1.mp3"});  // no partial t2, no temporary
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "t1.mp3"), vtrtest::ReadFile(lib + "t1.mp3"));
+    EXPECT_EQ(s.FilesToAdd.Count(), 2);
+}
+
+TEST_P(Transfer, StickUnpluggedMidTransfer)
+{
+    for (int i = 1; i <= 4; ++i)
+        Track(QString("t%1.mp3").arg(i), QByteArray(50000, char('0' + i)));
+    Open({2});
+    TickAll();
+    ui.QuestionAnswers = {true};
+    ui.OnTaskMessages = [&](const QString &progress) {
+        if (progress.startsWith("Copying file 3/"))
+            stick->Unplug();
+    };
+    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
+    EXPECT_FALSE(ui.TaskOpen);
+    EXPECT_TRUE(ui.ControlsEnabled);
+    EXPECT_FALSE(ui.DriveProgressVisible);
+    EXPECT_EQ(s.DriveFiles.Count(), 0);
+    if (OnFat()) {
+        // What reached the stick before it went is whole, and nothing else is there.
+        const QString look = dir.path() + "/look";
+        QDir().mkpath(look);
+        ASSERT_EQ(vtrtest::RunProgram("fusefat", {"-o", "ro", stick->ImagePath(), look}), 0);
+        QStringList onStick = FilesIn(look);
+        onStick.removeAll("rovatune.ini");
+        EXPECT_EQ(onStick, (QStringList{"t1.mp3", "t2.mp3"}));
+        for (const QString &t : onStick)
+            EXPECT_EQ(vtrtest::ReadFile(look + "/" + t), vtrtest::ReadFile(lib + t));
+        vtrtest::RunProgram("fusermount", {"-u", look});
+    }
+}
+
+TEST_P(Transfer, MissingLibraryFileIsSkippedAndStaysPlanned)
+{
+    Track("a.mp3");
+    Track("b.mp3");
+    Open({2});
+    TickAll();
+    QFile::remove(lib + "a.mp3");
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_EQ(StickTracks(), QStringList{"b.mp3"});
+    EXPECT_EQ(s.FilesToAdd.Strings(), QStringList{Root() + "a.mp3"});
+    EXPECT_TRUE(ui.Messages.isEmpty());
+}
+
+TEST_P(Transfer, PlanThatCannotFitIsRefusedBeforeTheQuestion)
+{
+    if (OnFat())
+        MakeStick(2048, 12);
+    ASSERT_TRUE(stick->Ready());
+    Track("small.mp3", QByteArray(1000, 's'));
+    Open({2});
+    TickAll();
+    const platform::VolumeInfo v = platform::QueryVolume(Root(), s.Drives);
+    if (v.FreeBytes < 0 || v.FreeBytes > (qint64(1) << 34))
+        GTEST_SKIP() << "the folder's volume is too large to fill";
+    // Sparse: takes no room in the library, but its copy would.
+    QFile big(lib + "big.mp3");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(v.FreeBytes + 1));
+    big.close();
+    LoadTreeLibrary(s, ui);
+    FlipWanted(s, lib + "big.mp3");
+    ui.QuestionAnswers = {true};
+    EXPECT_FALSE(TransferToDrive(s, ui));
+    EXPECT_FALSE(ui.Events.contains("question:Start writing to disk?"));
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_TRUE(ui.Messages[0].startsWith("Cannot write to disk|"));
+    EXPECT_TRUE(ui.Messages[0].contains("big.mp3")) << ui.Messages[0].toStdString();
+    EXPECT_TRUE(StickTracks().isEmpty());
+}
+
+// 10,000 library tracks: open, tick some, write, reopen. fusefat takes a good part of a second
+// per new file, so the FAT stick gets fewer copies.
+TEST_P(Transfer, LargeLibrary)
+{
+    const int step = OnFat() ? 500 : 100;
+    const int ticked = 10000 / step;
+    for (int i = 0; i < 10000; ++i)
+        MakeFile(lib + QString("Artist %1/Album %2/%3 Track.mp3").arg(i / 100).arg(i / 10 % 10).arg(i % 10), QByteArray::number(i));
+    Open({2});
+    ASSERT_EQ(s.LibraryFiles.Count(), 10000);
+    for (int i = 0; i < 10000; i += step)
+        FlipWanted(s, s.LibraryFiles[i]);
+    ASSERT_EQ(s.FilesToAdd.Count(), ticked);
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_EQ(StickTracks().size(), ticked);
+    EXPECT_EQ(s.FilesToAdd.Count(), 0);
+    EXPECT_EQ(s.IgnoredTracks.size(), 10000 - ticked);
+    TAppState again;
+    again.LibraryPath = lib;
+    again.Drives = stick->Sources();
+    TScriptedUI ui2;
+    LoadDriveFrom(again, ui2, Root());
+    EXPECT_EQ(again.IgnoredTracks.size(), 10000 - ticked);
+    EXPECT_EQ(again.WantedFiles.Count(), ticked);
+    again.FilterKindLibrary = 3;
+    EXPECT_EQ(FilterLeft(again, "").size(), 10000);  // nothing new since the transfer
+}
+
+// The plan check against volumes described directly.
+namespace {
+struct PlanCheck : ::testing::Test
+{
+    QTemporaryDir dir;
+    TAppState s;
+    QString lib, drive;
+    void SetUp() override
+    {
+        lib = dir.path() + "/lib/";
+        drive = dir.path() + "/drive/";
+        QDir().mkpath(lib);
+        QDir().mkpath(drive);
+        s.LibraryPath = lib;
+        s.DrivePath = drive;
+    }
+    void Plan(const QString &rel, qint64 size)
+    {
+        QFile f(lib + rel);
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+        f.close();
+        s.LibraryFiles.Add(lib + rel);
+        RebuildFlattenedIndex(s);
+        FlipWanted(s, lib + rel);
+    }
+};
+platform::VolumeInfo Fat(int bits, qint64 freeBytes, qint64 cluster = 4096)
+{
+    platform::VolumeInfo v;
+    v.FatBits = bits;
+    v.FreeBytes = freeBytes;
+    v.ClusterBytes = cluster;
+    v.RootEntries = bits == 32 ? 0 : 512;
+    v.MaxFileBytes = 0xFFFFFFFFLL;
+    return v;
+}
+} // namespace
+
+TEST_F(PlanCheck, SpaceCountsWholeClustersAndPlannedDeletions)
+{
+    Plan("a.mp3", 4097);  // two clusters
+    Plan("b.mp3", 1);     // one
+    const qint64 driveFile = 4096;
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile)).isEmpty());
+    const QStringList problems = CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile - 1));
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("b.mp3"));   // the copy that runs out, in plan order
+    EXPECT_FALSE(problems[0].contains("a.mp3"));
+    // Deleting a file of one cluster first makes room.
+    MakeFile(drive + "old.mp3", "x");
+    s.FilesToDelete.Add(drive + "old.mp3");
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile - 1)).isEmpty());
+}
+
+TEST_F(PlanCheck, FileTooLargeForFat)
+{
+    Plan("huge.flac", 0x100000000LL);  // 4 GiB, one byte over
+    Plan("fine.flac", 0xFFFFFFFFLL);
+    QStringList problems = CheckTransferPlan(s, Fat(32, qint64(1) << 40));
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("huge.flac"));
+    EXPECT_FALSE(problems[0].contains("fine.flac"));
+    platform::VolumeInfo exfat;
+    exfat.ExFat = true;
+    exfat.FreeBytes = qint64(1) << 40;
+    EXPECT_TRUE(CheckTransferPlan(s, exfat).isEmpty());
+}
+
+TEST_F(PlanCheck, NameLongerThan255Units)
+{
+    Plan(QString(120, 'a') + "/" + QString(127, 'b') + ".mp3", 10);  // 120 + 4 + 127 + 4 = 255
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, qint64(1) << 30)).isEmpty());
+    Plan(QString(120, 'a') + "/" + QString(128, 'c') + ".mp3", 10);  // 256
+    const QStringList problems = CheckTransferPlan(s, Fat(32, qint64(1) << 30));
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QString(128, 'c')));
+    EXPECT_FALSE(problems[0].contains(QString(127, 'b')));
+}
+
+TEST_F(PlanCheck, Fat16RootFolderEntries)
+{
+    // 60-unit names take 1 + 5 entries: 84 of them fill 504, leaving room for the copy's
+    // temporary name (3) but not for an 85th.
+    for (int i = 0; i < 84; ++i)
+        Plan(QString("%1 ").arg(i, 3, 10, QChar('0')) + QString(52, 'x') + ".mp3", 1);
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(16, qint64(1) << 30)).isEmpty());
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, qint64(1) << 30)).isEmpty());
+    MakeFile(drive + "ABC.MP3");  // a short upper-case name: one entry
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(16, qint64(1) << 30)).isEmpty());
+    MakeFile(drive + "abcdefghijklmnopqrstuvwxyz0123456789.mp3");  // 40 units: five entries, 513 in all
+    const QStringList problems = CheckTransferPlan(s, Fat(16, qint64(1) << 30));
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("083 ")) << problems[0].toStdString();
+    EXPECT_FALSE(problems[0].contains("082 "));
+    // Deleting it frees its entries again.
+    s.FilesToDelete.Add(drive + "abcdefghijklmnopqrstuvwxyz0123456789.mp3");
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(16, qint64(1) << 30)).isEmpty());
+}
