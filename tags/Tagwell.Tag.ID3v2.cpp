@@ -659,6 +659,8 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
             } else if (rf64 && isID(ch, "data") && size == 0xFFFFFFFFu) {
                 size = dataSize64;
             }
+            if (size > uint64_t(end - pos))
+                return false; // runs past the end: no tag chunk behind it
             pos += 8 + int64_t(size) + int64_t(size & 1);
         }
         return false;
@@ -673,6 +675,8 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
             const uint64_t size = BigEndian32(ch + 4);
             if (isID(ch, "ID3 "))
                 return tagAt(pos + 8);
+            if (size > uint64_t(end - pos))
+                return false; // runs past the end: no tag chunk behind it
             pos += 8 + int64_t(size) + int64_t(size & 1);
         }
         return false;

@@ -1,5 +1,6 @@
 #include "Tagwell.Tag.WAV.h"
 
+#include "Tagwell.BufferedStream.h"
 #include "Tagwell.Text.h"
 
 #include <QFile>
@@ -54,7 +55,18 @@ TChunkHeader ReadChunkHeader(TStream &stream)
     return h;
 }
 
-// Chunk data plus its pad byte.
+// Moves pos past a chunk of the given data size and its pad byte. False when that lands beyond
+// the end of the file (a size field can be anything up to 2^64: never let it wrap pos around).
+bool Advance(int64_t &pos, uint64_t size, int64_t fileSize)
+{
+    const uint64_t left = uint64_t(std::max<int64_t>(0, fileSize - pos));
+    if (size > left)
+        return false;
+    pos += 8 + int64_t(size) + int64_t(size & 1);
+    return pos <= fileSize;
+}
+
+// Chunk data plus its pad byte, for sizes already known to fit in the file.
 int64_t Padded(uint64_t size)
 {
     return int64_t(size + (size & 1));
@@ -140,7 +152,9 @@ int TWAVTag::LoadFromFile(const QString &fileName)
     } catch (const std::exception &) {
         return 4;
     }
-    const int code = LoadFromStream(*file);
+    // The chunk walks make many small reads: serve them from one buffer.
+    TBufferedStream buffered(*file);
+    const int code = LoadFromStream(buffered);
     if (code == 0 || code == 8)
         FileName = fileName;
     return code;
@@ -216,7 +230,8 @@ bool TWAVTag::ReadInfoList(TStream &stream, int64_t start)
         } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
             size = dataSize64;
         }
-        pos += 8 + Padded(size);
+        if (!Advance(pos, size, FFileSize))
+            break;
     }
     if (listStart < 0)
         return true;
@@ -294,7 +309,8 @@ void TWAVTag::ReadExtraChunks(TStream &stream, int64_t start)
         } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
             size = dataSize64;
         }
-        pos += 8 + Padded(size);
+        if (!Advance(pos, size, FFileSize))
+            break;
     }
 }
 
@@ -339,13 +355,15 @@ void TWAVTag::ReadAudioAttributes(TStream &stream, int64_t start)
                 Attributes.ChannelMask = LE32(f + 24);
                 std::memcpy(Attributes.SubFormat, f + 28, 16);
             }
-            pos += 8 + Padded(size);
+            if (!Advance(pos, size, FFileSize))
+                pos = FFileSize;
             haveFmt = true;
             break;
         } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
             size = dataSize64;
         }
-        pos += 8 + Padded(size);
+        if (!Advance(pos, size, FFileSize))
+            break;
     }
     if (!haveFmt)
         return;
@@ -374,7 +392,8 @@ void TWAVTag::ReadAudioAttributes(TStream &stream, int64_t start)
         uint64_t size = h.Size;
         if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu)
             size = dataSize64;
-        pos += 8 + Padded(size);
+        if (!Advance(pos, size, FFileSize))
+            break;
     }
 
     if (Attributes.AvgBytesPerSec)

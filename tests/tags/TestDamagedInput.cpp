@@ -148,3 +148,24 @@ TEST(DamagedAll, TruncatedAndFlippedFixturesNeverCrash)
         }
     }
 }
+
+// Inputs the fuzzers found, named for their defect.
+TEST(FuzzFindings, WaveWalksStopAtSizesPastTheEnd)
+{
+    struct Case
+    {
+        const char *file;
+        int code;
+        QString title;
+    } cases[] = {
+        // RF64 "data" with the 64-bit size from "ds64" near 2^64: the chunk walk wrapped around.
+        {"rf64-ds64-data-size-overflow-hang.wav", 0, "RF Title"},
+    };
+    for (const auto &c : cases) {
+        TWAVTag wav;
+        EXPECT_EQ(wav.LoadFromFile(Fixture(QStringLiteral("fuzz/") + QLatin1String(c.file))), c.code) << c.file;
+        EXPECT_EQ(wav.ReadFrameByNameAsText("INAM"), c.title) << c.file;
+        TID3v2Tag id3;
+        EXPECT_EQ(id3.LoadFromFile(Fixture(QStringLiteral("fuzz/") + QLatin1String(c.file))), 1) << c.file;
+    }
+}
