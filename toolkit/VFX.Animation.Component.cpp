@@ -232,12 +232,13 @@ void FXIntAnim::BeginRun()
 {
     if (StartFromCurrent)
         StartValue = ReadTarget().toInt();
+    FBase = StartValue;
     FDelta = EndValue - StartValue;
 }
 
 void FXIntAnim::ApplyStep(int Step, int Total)
 {
-    FCurrentValue = AnimationValue(Kind, Step, Total, StartValue, FDelta, Inverse);
+    FCurrentValue = AnimationValue(Kind, Step, Total, FBase, FDelta, Inverse);
     if (Component())
         WriteTarget(FCurrentValue);
 }

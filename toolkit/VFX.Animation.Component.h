@@ -117,6 +117,7 @@ protected:
     void ApplyStep(int Step, int Total) override;
 
 private:
+    int FBase = 0;  // StartValue as fixed at the start of the run
     int FDelta = 0;
     int FCurrentValue = 0;
 };

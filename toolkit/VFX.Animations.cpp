@@ -86,7 +86,11 @@ int AnimationValue(FXAnimationKind Kind, int Step, int Total, int StartValue, in
 {
     const int base = Inverse ? StartValue + Delta : StartValue;
     const double V = Inverse ? -double(Delta) : double(Delta);
-    return base + Trunc(AnimationOffset(Kind, Step, Total, V));
+    const double offset = AnimationOffset(Kind, Step, Total, V);
+    // Curves that land on a whole number (sin(2 pi) is -2e-16, not 0) must not lose one to
+    // truncation, or an animation would stop one short of its end value.
+    const double nearest = std::nearbyint(offset);
+    return base + (std::fabs(offset - nearest) < 1e-9 ? int(nearest) : Trunc(offset));
 }
 
 FXStepPlan ComputeStepPlan(double Duration, int Steps)

@@ -386,8 +386,11 @@ void FXButton::PaintBuffer(QPainter &Canvas)
     switch (FDetail) {
     case FXDetailType::None: {
         FillRoundRect(Canvas, body, FRoundness, ToQColor(fill));
+        // A hairline a shade off the interior colour, as Fluent buttons have; accent bodies keep
+        // their own colour at the edge.
         const int bw = FColors.BorderWidth;
-        if (bw > 0)
+        const bool accentBody = FColors.Background[0] == FColors.Accent;
+        if (bw > 0 && !accentBody)
             StrokeRoundRect(Canvas, body, FRoundness, ToQColor(ShiftColorLightness(interior, ThemeManager->DarkTheme() ? 12 : -22)), bw);
         break;
     }

@@ -242,7 +242,9 @@ void FXCheckBox::PaintBuffer(QPainter &Canvas)
     const QFontMetrics im(FIconFont);
     const int b = im.horizontalAdvance(Glyph(0xE003));
     const QPointF centre(FIconRect.left() + FIconRect.width() / 2.0, FIconRect.top() + FIconRect.height() / 2.0);
-    const double w = b, h = b;
+    // The mark's box is the icon box made square (its width), centred vertically.
+    const double w = FIconRect.width(), h = FIconRect.width();
+    (void)b;
     QPen mark(bg, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     switch (FState) {
     case FXCheckBoxState::Unchecked:

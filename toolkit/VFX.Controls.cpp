@@ -372,6 +372,7 @@ bool FXWindowsControl::event(QEvent *e)
                           (k->key() == Qt::Key_Down && (FocusFlags & FXFocusFlag::CatchDown));
         if (keep) {
             keyPressEvent(k);
+            k->accept(); // not passed on to the parent, which would move the focus
             return true;
         }
     }

@@ -258,7 +258,7 @@ void FXScrollbar::PaintBuffer(QPainter &Canvas)
 void FXScrollbar::InteractionStateChanged(FXControlState AState)
 {
     if (AutoMinimise) {
-        if (AState == FXControlState::Hover && PreviousState() == FXControlState::None)
+        if (AState != FXControlState::None)
             SetMinimised(false);
         else if (AState == FXControlState::None && !FDragging)
             SetMinimised(true);

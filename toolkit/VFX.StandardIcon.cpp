@@ -52,6 +52,8 @@ void FXStandardIcon::SetPenWidth(int Value)
     Redraw();
 }
 
+// Qt delivers size changes of hidden widgets only when they are shown; the square is enforced
+// then.
 void FXStandardIcon::resizeEvent(QResizeEvent *e)
 {
     if (FProportional && height() != width()) {
