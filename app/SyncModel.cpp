@@ -154,8 +154,21 @@ QString ItemKey(const QString &path, const QString &root)
 {
     const qsizetype slash = path.lastIndexOf('/');
     const qsizetype dot = path.lastIndexOf('.');
-    const QString bare = dot > slash ? path.left(dot) : path;
-    return SearchKey(bare.mid(root.size()));
+    const qsizetype end = dot > slash ? dot : path.size();
+    const qsizetype begin = std::min<qsizetype>(root.size(), end);
+    // The search runs over every item at each key press: plain ASCII names take one pass.
+    static const QString symbols = QStringLiteral("~!@#$%^&*()_-=+[]{};:\"\\|<>,./?'`");
+    QString key;
+    key.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t c = path[i].unicode();
+        if (c >= 128)
+            return SearchKey(path.mid(begin, end - begin));
+        if (c == ' ' || symbols.contains(QChar(c)))
+            continue;
+        key.append(QChar(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    }
+    return key;
 }
 
 namespace {

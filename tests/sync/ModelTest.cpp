@@ -110,6 +110,8 @@ TEST(TextHelpers, Keys)
     EXPECT_EQ(ItemKey(L + "The Beatles/Help!.mp3", L), "thebeatleshelp");
     EXPECT_EQ(ItemKey(D + "Rock -- Band -- 01 Song.v2.flac", D), "rockband01songv2");
     EXPECT_EQ(ItemKey(D + "No.Extension/file", D), "noextensionfile");
+    EXPECT_EQ(ItemKey(D + "ÉtÉ -- Ça Va!.mp3", D), "étéçava");
+    EXPECT_EQ(ItemKey(D + "x.mp3", D + "longer-root/"), "");
 }
 
 namespace {
