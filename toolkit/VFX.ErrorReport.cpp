@@ -32,6 +32,7 @@ public:
     {
         setWindowTitle(title);
         setModal(true);
+        setAttribute(Qt::WA_QuitOnClose, false); // closing the report never ends the program
         setFont(FontFromHeight(ThemeManager->FormFont, ThemeManager->FormFontHeight));
         FTitle = title;
         FIcon = new FXStandardIcon(this);
