@@ -220,7 +220,8 @@ int TWMATag::LoadTags(TStream &stream)
     const int64_t headerSize = int64_t(std::min<uint64_t>(declared, uint64_t(fileSize)));
     QByteArray header = QByteArray(top, 30) + stream.ReadBytes(headerSize - 30);
 
-    std::vector<std::unique_ptr<TWMATagFrame>> described, extended, metadata, library;
+    // File-level attributes in the order their objects stand in the header.
+    std::vector<std::unique_ptr<TWMATagFrame>> stored;
     uint64_t playDuration = 0, preroll = 0, asfFileSize = 0, maxBitrate = 0;
     uint32_t flags = 0;
     bool haveFileProperties = false, hasAudio = false, hasVideo = false, isProtected = false;
@@ -335,7 +336,7 @@ int TWMATag::LoadTags(TStream &stream)
                     QByteArray value(body.Here(), lengths[i]);
                     body.Skip(lengths[i]);
                     if (lengths[i] > 0)
-                        addFrame(described, QString::fromLatin1(names[i]), WMT_TYPE_STRING, value);
+                        addFrame(stored, QString::fromLatin1(names[i]), WMT_TYPE_STRING, value);
                 }
             } else if (id == ExtendedContentDescriptionObject) {
                 if (!body.Has(2))
@@ -353,7 +354,7 @@ int TWMATag::LoadTags(TStream &stream)
                     const int valueLength = int(body.Int(2));
                     if (!body.Has(valueLength))
                         return false;
-                    addFrame(extended, name, type == 6 ? WMT_TYPE_UNKNOWN : MapType(type),
+                    addFrame(stored, name, type == 6 ? WMT_TYPE_UNKNOWN : MapType(type),
                              QByteArray(body.Here(), valueLength));
                     body.Skip(valueLength);
                 }
@@ -365,10 +366,10 @@ int TWMATag::LoadTags(TStream &stream)
                 if (!body.Has(dataSize) || !walk(TCursor(body.Here(), dataSize)))
                     return false;
             } else if (id == MetadataObject) {
-                if (!readMetadata(body, metadata))
+                if (!readMetadata(body, stored))
                     return false;
             } else if (id == MetadataLibraryObject) {
-                if (!readMetadata(body, library))
+                if (!readMetadata(body, stored))
                     return false;
             } else if (id == CodecListObject) {
                 if (!body.Has(20))
@@ -403,9 +404,8 @@ int TWMATag::LoadTags(TStream &stream)
     };
     const uint64_t bitrate = hasAudio && audioBitrate > 0 ? audioBitrate : maxBitrate;
     bool hasPictures = false;
-    for (const auto *list : {&extended, &metadata, &library})
-        for (const auto &f : *list)
-            hasPictures = hasPictures || f->Name == QLatin1String("WM/Picture");
+    for (const auto &f : stored)
+        hasPictures = hasPictures || f->Name == QLatin1String("WM/Picture");
     if (haveFileProperties) {
         const uint64_t prerollTicks = preroll * 10000;
         addDerived("Duration", WMT_TYPE_QWORD, playDuration > prerollTicks ? playDuration - prerollTicks : 0);
@@ -421,9 +421,8 @@ int TWMATag::LoadTags(TStream &stream)
     addDerived("CurrentBitrate", WMT_TYPE_DWORD, bitrate);
     addDerived("OptimalBitrate", WMT_TYPE_DWORD, bitrate);
     addDerived("WM/ContainerFormat", WMT_TYPE_DWORD, 1); // ASF
-    for (auto *list : {&described, &extended, &metadata, &library})
-        for (auto &f : *list)
-            Frames.push_back(std::move(f));
+    for (auto &f : stored)
+        Frames.push_back(std::move(f));
 
     Loaded = !Frames.empty();
     return damaged ? 5 : 0;

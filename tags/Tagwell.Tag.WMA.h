@@ -1,7 +1,7 @@
 #pragma once
 // Windows Media (ASF) attributes, read from the ASF header object itself: the content
 // description, extended content description, metadata and metadata library objects (file-level
-// entries, stream 0), and attributes derived from the file and stream properties (Duration,
+// entries, stream 0, in the order the objects stand in the header), after the attributes derived from the file and stream properties (Duration,
 // Bitrate, FileSize, Seekable, Broadcast, HasAudio, HasVideo, ...). Each attribute is kept as
 // name, Windows Media data type and value bytes in the form the Windows Media runtime hands out:
 // strings as zero-terminated UTF-16LE, BOOL as four bytes, and "WM/Picture" as the runtime's packed
