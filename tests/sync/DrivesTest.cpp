@@ -30,7 +30,7 @@ struct FakeDrives
 };
 } // namespace
 
-TEST(USBDrives, OnlyTheUsbMountIsListedWithItsEscapedName)
+TEST(SyncUSBDrives, OnlyTheUsbMountIsListedWithItsEscapedName)
 {
     FakeDrives f("STICK 1");  // a blank in the mount point is escaped as \040 in mountinfo
     EXPECT_EQ(GetUSBDrives(f.sources), QStringList{f.usb});
@@ -43,7 +43,7 @@ TEST(USBDrives, OnlyTheUsbMountIsListedWithItsEscapedName)
     EXPECT_FALSE(IsUSBDrive(f.usb + "sub/", f.sources));     // a folder on the stick is not its root
 }
 
-TEST(USBDrives, MissingMountInfoOrSysfsMeansNoDrives)
+TEST(SyncUSBDrives, MissingMountInfoOrSysfsMeansNoDrives)
 {
     FakeDrives f;
     platform::DriveSources noMounts = f.sources;
@@ -54,7 +54,7 @@ TEST(USBDrives, MissingMountInfoOrSysfsMeansNoDrives)
     EXPECT_TRUE(GetUSBDrives(noSys).isEmpty());
 }
 
-TEST(USBDrives, BindMountsAndPseudoFileSystemsAreNotDrives)
+TEST(SyncUSBDrives, BindMountsAndPseudoFileSystemsAreNotDrives)
 {
     FakeDrives f;
     QByteArray extra = vtrtest::ReadFile(f.sources.MountInfo);
@@ -65,7 +65,7 @@ TEST(USBDrives, BindMountsAndPseudoFileSystemsAreNotDrives)
     ASSERT_EQ(mounts.size(), 2);  // /proc and the tmpfs are not block devices
 }
 
-TEST(USBDrives, BusTypeOfSysPaths)
+TEST(SyncUSBDrives, BusTypeOfSysPaths)
 {
     struct Case { const char *path; unsigned char bus; };
     const Case cases[] = {
@@ -80,7 +80,7 @@ TEST(USBDrives, BusTypeOfSysPaths)
         EXPECT_EQ(platform::BusTypeOfSysPath(c.path), c.bus) << c.path;
 }
 
-TEST(SizeInString, Table)
+TEST(SyncSizeInString, Table)
 {
     QLocale::setDefault(QLocale::c());
     struct Case { qint64 size; int from; int decimals; QString text; };
@@ -101,7 +101,7 @@ TEST(SizeInString, Table)
     QLocale::setDefault(QLocale::c());
 }
 
-TEST(GetDiskSpace, RealFolderAndMissingOne)
+TEST(SyncDiskSpace, RealFolderAndMissingOne)
 {
     QTemporaryDir dir;
     qint64 freeBytes = -1, total = -1, totalFree = -1;
@@ -112,7 +112,7 @@ TEST(GetDiskSpace, RealFolderAndMissingOne)
 }
 
 // The geometry read from images made by mkfs.vfat itself.
-TEST(FatGeometry, RealImages)
+TEST(SyncFatGeometry, RealImages)
 {
     if (!vtrtest::HaveProgram("mkfs.vfat"))
         GTEST_SKIP() << "mkfs.vfat is not installed";
@@ -138,7 +138,7 @@ TEST(FatGeometry, RealImages)
 }
 
 // A mounted FAT stick: the geometry comes from the mount's source, the space shrinks as files land.
-TEST(FatGeometry, MountedStickReportsSpaceAndType)
+TEST(SyncFatGeometry, MountedStickReportsSpaceAndType)
 {
     QTemporaryDir dir;
     TStick stick(dir.path(), TStickKind::Fat, 16384, 16);

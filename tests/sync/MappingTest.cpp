@@ -18,7 +18,7 @@ TAppState Mapped(const QString &library = "/home/me/Music/", const QString &driv
 }
 } // namespace
 
-TEST(Mapping, RoundTripOfPlainNames)
+TEST(SyncMapping, RoundTripOfPlainNames)
 {
     TAppState s = Mapped();
     struct Case { QString library; QString drive; };
@@ -33,7 +33,7 @@ TEST(Mapping, RoundTripOfPlainNames)
     }
 }
 
-TEST(Mapping, FatIllegalCharactersAreReplacedAndMappedBackThroughTheIndex)
+TEST(SyncMapping, FatIllegalCharactersAreReplacedAndMappedBackThroughTheIndex)
 {
     TAppState s = Mapped();
     struct Case { QString library; QString flattened; };
@@ -54,7 +54,7 @@ TEST(Mapping, FatIllegalCharactersAreReplacedAndMappedBackThroughTheIndex)
     EXPECT_EQ(FlattenedName(s, "/home/me/Music/ends with. "), "ends with__");
 }
 
-TEST(Mapping, OwnSeparatorInNameFoundThroughIndex)
+TEST(SyncMapping, OwnSeparatorInNameFoundThroughIndex)
 {
     TAppState s = Mapped();
     const QString own = "/home/me/Music/Artist -- Title.mp3";
@@ -71,7 +71,7 @@ TEST(Mapping, OwnSeparatorInNameFoundThroughIndex)
     EXPECT_EQ(LocalFileToLibrary(s, "/media/me/STICK/Folder/x.mp3"), "/home/me/Music/Folder/x.mp3");
 }
 
-TEST(Mapping, SharedFlattenedNameFirstInListOrderWins)
+TEST(SyncMapping, SharedFlattenedNameFirstInListOrderWins)
 {
     TAppState s = Mapped();
     const QString nested = "/home/me/Music/a/b.mp3";
@@ -87,7 +87,7 @@ TEST(Mapping, SharedFlattenedNameFirstInListOrderWins)
     EXPECT_EQ(LocalFileToLibrary(t, "/media/me/STICK/x_.mp3"), t.LibraryFiles[0]);
 }
 
-TEST(Mapping, AccentsInEitherNormalisationAndMixedCase)
+TEST(SyncMapping, AccentsInEitherNormalisationAndMixedCase)
 {
     TAppState s = Mapped();
     const QString composed = "/home/me/Music/Beyonc\u00e9/D\u00e9j\u00e0 Vu.mp3";
@@ -98,7 +98,7 @@ TEST(Mapping, AccentsInEitherNormalisationAndMixedCase)
 }
 
 // Scanning real folders.
-class MediaScan : public ::testing::Test
+class SyncMediaScan : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
@@ -115,7 +115,7 @@ protected:
     }
 };
 
-TEST_F(MediaScan, ExtensionsRecycleBinAndProgress)
+TEST_F(SyncMediaScan, ExtensionsRecycleBinAndProgress)
 {
     for (const char *f : {"a.mp3", "B.MP3", "sub/deep/c.flac", "noext", "cover.jpg", "mp3", ".mp3",
                           "$RECYCLE.BIN/S-1-5/gone.mp3", "other/$RECYCLE.BIN/kept.mp3", "x.mp3.part"})
@@ -130,7 +130,7 @@ TEST_F(MediaScan, ExtensionsRecycleBinAndProgress)
         EXPECT_EQ(calls[i], qMakePair(i + 1, 10));
 }
 
-TEST_F(MediaScan, UpperCaseOrEmptyExtensionListsMatchNothing)
+TEST_F(SyncMediaScan, UpperCaseOrEmptyExtensionListsMatchNothing)
 {
     MakeFile(root() + "a.mp3");
     MakeFile(root() + "b.MP3");
@@ -138,7 +138,7 @@ TEST_F(MediaScan, UpperCaseOrEmptyExtensionListsMatchNothing)
     EXPECT_TRUE(scan({}).isEmpty());
 }
 
-TEST_F(MediaScan, EmptyFolderEmptyPathAndMissingFolder)
+TEST_F(SyncMediaScan, EmptyFolderEmptyPathAndMissingFolder)
 {
     QList<QPair<int, int>> calls;
     EXPECT_TRUE(scan(DefaultExtensions(), &calls).isEmpty());

@@ -34,7 +34,7 @@ struct Model
 QStringList Of(const TSortedStringList &l) { return l.Strings(); }
 } // namespace
 
-TEST(Model, OpeningWantsExactlyWhatIsOnTheStick)
+TEST(SyncModel, OpeningWantsExactlyWhatIsOnTheStick)
 {
     Model m;
     EXPECT_EQ(Of(m.s.WantedFiles), QStringList{L + "Pop/Hit.mp3"});
@@ -43,7 +43,7 @@ TEST(Model, OpeningWantsExactlyWhatIsOnTheStick)
     EXPECT_EQ(m.ui.UpdateComparisonCalls, 4);
 }
 
-TEST(Model, TickAndUntickTrackNotOnStick)
+TEST(SyncModel, TickAndUntickTrackNotOnStick)
 {
     Model m;
     const QString song = L + "Rock/Band/Song.flac";
@@ -58,7 +58,7 @@ TEST(Model, TickAndUntickTrackNotOnStick)
     EXPECT_EQ(m.driveCount(), 2);
 }
 
-TEST(Model, UntickTrackOnStickMarksItAndReloadForgetsTheMark)
+TEST(SyncModel, UntickTrackOnStickMarksItAndReloadForgetsTheMark)
 {
     Model m;
     const QString hit = L + "Pop/Hit.mp3";
@@ -73,20 +73,20 @@ TEST(Model, UntickTrackOnStickMarksItAndReloadForgetsTheMark)
     EXPECT_EQ(Of(m.s.FilesToDelete), QStringList{D + "stray.mp3"});
 }
 
-TEST(Model, CaseOfPathsDoesNotMatter)
+TEST(SyncModel, CaseOfPathsDoesNotMatter)
 {
     Model m;
     EXPECT_TRUE(IsWanted(m.s, L + "POP/hit.MP3"));
 }
 
-TEST(TextHelpers, StripSymbols)
+TEST(SyncText, StripSymbols)
 {
     EXPECT_EQ(StripSymbols("~!@#$%^&*()_-=+[]{};:\"\\|<>,./?'`"), QString());
     EXPECT_EQ(StripSymbols("AC/DC - T.N.T. (live)"), "ACDC  TNT live");
     EXPECT_EQ(StripSymbols("Café «Ü» ¿"), "Café «Ü» ¿");  // only ASCII symbols go
 }
 
-TEST(TextHelpers, EditDistanceAndSimilarity)
+TEST(SyncText, EditDistanceAndSimilarity)
 {
     struct Case { QString a, b; int distance; };
     const QList<Case> cases = {
@@ -104,7 +104,7 @@ TEST(TextHelpers, EditDistanceAndSimilarity)
     EXPECT_DOUBLE_EQ(StringSimilarity("Hello", "hello", false), 0.8);
 }
 
-TEST(TextHelpers, Keys)
+TEST(SyncText, Keys)
 {
     EXPECT_EQ(SearchKey("  The  Beatles! "), "thebeatles");
     EXPECT_EQ(ItemKey(L + "The Beatles/Help!.mp3", L), "thebeatleshelp");
@@ -138,7 +138,7 @@ struct SearchModel
 };
 } // namespace
 
-TEST(Search, LibraryExamples)
+TEST(SyncSearch, LibraryExamples)
 {
     SearchModel m({"beatles", "Rock/The Beatles - Help", "stones", "metallica"});
     struct Case { QString search; QStringList shown; };
@@ -160,7 +160,7 @@ TEST(Search, LibraryExamples)
     }
 }
 
-TEST(Filters, LibraryKinds)
+TEST(SyncFilters, LibraryKinds)
 {
     Model m;  // Hit wanted; Song and Take Five not
     const QString song = L + "Rock/Band/Song.flac";
@@ -188,7 +188,7 @@ TEST(Filters, LibraryKinds)
     EXPECT_EQ(shown(3), QStringList{"Take Five"});
 }
 
-TEST(Filters, DriveKinds)
+TEST(SyncFilters, DriveKinds)
 {
     Model m;  // drive: Hit (kept), stray (to delete)
     FlipWanted(m.s, L + "Rock/Band/Song.flac");  // planned copy

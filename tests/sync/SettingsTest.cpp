@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(SplitByDelimiter, Table)
+TEST(SyncSplitByDelimiter, Table)
 {
     struct Case { QString text; QStringList parts; };
     const QList<Case> cases = {
@@ -28,7 +28,7 @@ TEST(SplitByDelimiter, Table)
     EXPECT_EQ(SplitByDelimiter("A1,B2", ','), (QStringList{"A1", "B2"}));
 }
 
-TEST(AppSettings, MissingFileKeepsDefaults)
+TEST(SyncAppSettings, MissingFileKeepsDefaults)
 {
     QTemporaryDir dir;
     TAppState s;
@@ -41,7 +41,7 @@ TEST(AppSettings, MissingFileKeepsDefaults)
     EXPECT_TRUE(s.LibraryPath.isEmpty());
 }
 
-TEST(AppSettings, FirstSaveWritesFiveSectionsInOrderAndReadsBack)
+TEST(SyncAppSettings, FirstSaveWritesFiveSectionsInOrderAndReadsBack)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/";
@@ -74,7 +74,7 @@ TEST(AppSettings, FirstSaveWritesFiveSectionsInOrderAndReadsBack)
     EXPECT_TRUE(r.DisplayCopyPath);
 }
 
-TEST(AppSettings, ValuesAsWrittenByHand)
+TEST(SyncAppSettings, ValuesAsWrittenByHand)
 {
     struct Case { QByteArray ini; bool mediaInfo; QStringList extensions; };
     const QList<Case> cases = {
@@ -94,7 +94,7 @@ TEST(AppSettings, ValuesAsWrittenByHand)
     }
 }
 
-TEST(AppSettings, SaveKeepsUnknownSections)
+TEST(SyncAppSettings, SaveKeepsUnknownSections)
 {
     QTemporaryDir dir;
     vtrtest::WriteFile(dir.path() + "/settings.ini", "[Mine]\nKeep=me\n[Status]\nLast loaded drive=/old/\n");
@@ -108,7 +108,7 @@ TEST(AppSettings, SaveKeepsUnknownSections)
     EXPECT_TRUE(text.contains("Last loaded drive=/new/"));
 }
 
-TEST(AppSettings, SaveIntoMissingFolderThrows)
+TEST(SyncAppSettings, SaveIntoMissingFolderThrows)
 {
     TAppState s;
     EXPECT_ANY_THROW(AppSettings(s, "/nonexistent-folder-for-sure/", false));

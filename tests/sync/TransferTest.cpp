@@ -36,10 +36,10 @@ QStringList DirectoryOrder(const QString &root)
 }
 } // namespace
 
-using Transfer = SyncScenario;
-VTR_STICK_KINDS(Transfer);
+using SyncTransfer = SyncScenario;
+VTR_STICK_KINDS(SyncTransfer);
 
-TEST_P(Transfer, FullTransferOfAwkwardNames)
+TEST_P(SyncTransfer, FullTransferOfAwkwardNames)
 {
     // fusefat refuses names beyond ASCII (the kernel's vfat takes them); there the mixed-case
     // track stands alone.
@@ -115,7 +115,7 @@ TEST_P(Transfer, FullTransferOfAwkwardNames)
     EXPECT_EQ(again.FilesToDelete.Count(), 0);
 }
 
-TEST_P(Transfer, NotConfirmedChangesNothing)
+TEST_P(SyncTransfer, NotConfirmedChangesNothing)
 {
     Track("a.mp3");
     Open({2});
@@ -129,7 +129,7 @@ TEST_P(Transfer, NotConfirmedChangesNothing)
     EXPECT_EQ(s.FilesToAdd.Count(), 1);
 }
 
-TEST_P(Transfer, EmptyPlanStillRewritesTheDriveFile)
+TEST_P(SyncTransfer, EmptyPlanStillRewritesTheDriveFile)
 {
     Track("a.mp3");
     Track("b/c.mp3");
@@ -143,7 +143,7 @@ TEST_P(Transfer, EmptyPlanStillRewritesTheDriveFile)
     EXPECT_TRUE(ui.Events.contains("enable:1"));  // the drive was scanned again
 }
 
-TEST_P(Transfer, CancelDuringDeleteKeepsWhatWasDoneAndReloads)
+TEST_P(SyncTransfer, CancelDuringDeleteKeepsWhatWasDoneAndReloads)
 {
     for (const char *t : {"a.mp3", "b.mp3", "c.mp3", "new.mp3"})
         Track(t);
@@ -165,7 +165,7 @@ TEST_P(Transfer, CancelDuringDeleteKeepsWhatWasDoneAndReloads)
     EXPECT_EQ(s.FilesToDelete.Count(), 0);
 }
 
-TEST_P(Transfer, CancelDuringCopyKeepsCompleteCopies)
+TEST_P(SyncTransfer, CancelDuringCopyKeepsCompleteCopies)
 {
     for (int i = 1; i <= 5; ++i)
         Track(QString("t%1.mp3").arg(i), QByteArray(100000, char('0' + i)));
@@ -183,7 +183,7 @@ TEST_P(Transfer, CancelDuringCopyKeepsCompleteCopies)
 
 // An error in the middle: the window closes, the error goes up, the drive is scanned again and
 // the plan shows what is left; the drive file is not rewritten.
-TEST_P(Transfer, CopyErrorInTheMiddleLeavesNoStalePlan)
+TEST_P(SyncTransfer, CopyErrorInTheMiddleLeavesNoStalePlan)
 {
     for (const char *t : {"a.mp3", "b.mp3", "c.mp3"})
         Track(t);
@@ -202,7 +202,7 @@ TEST_P(Transfer, CopyErrorInTheMiddleLeavesNoStalePlan)
     EXPECT_EQ(vtrtest::ReadFile(Root() + "rovatune.ini"), ini);
 }
 
-TEST_P(Transfer, UndeletableFileStopsTheTransfer)
+TEST_P(SyncTransfer, UndeletableFileStopsTheTransfer)
 {
     Track("keep.mp3");
     MakeFile(Root() + "a.mp3");
@@ -220,7 +220,7 @@ TEST_P(Transfer, UndeletableFileStopsTheTransfer)
     EXPECT_EQ(s.FilesToAdd.Strings(), QStringList{Root() + "keep.mp3"});
 }
 
-TEST_P(Transfer, StickFilledByOthersMidTransferLeavesNoPartialTrack)
+TEST_P(SyncTransfer, StickFilledByOthersMidTransferLeavesNoPartialTrack)
 {
     if (!OnFat())
         GTEST_SKIP() << "a folder does not run full; the FAT variant covers this";
@@ -250,7 +250,7 @@ TEST_P(Transfer, StickFilledByOthersMidTransferLeavesNoPartialTrack)
     EXPECT_EQ(s.FilesToAdd.Count(), 2);
 }
 
-TEST_P(Transfer, StickUnpluggedMidTransfer)
+TEST_P(SyncTransfer, StickUnpluggedMidTransfer)
 {
     for (int i = 1; i <= 4; ++i)
         Track(QString("t%1.mp3").arg(i), QByteArray(50000, char('0' + i)));
@@ -280,7 +280,7 @@ TEST_P(Transfer, StickUnpluggedMidTransfer)
     }
 }
 
-TEST_P(Transfer, MissingLibraryFileIsSkippedAndStaysPlanned)
+TEST_P(SyncTransfer, MissingLibraryFileIsSkippedAndStaysPlanned)
 {
     Track("a.mp3");
     Track("b.mp3");
@@ -294,7 +294,7 @@ TEST_P(Transfer, MissingLibraryFileIsSkippedAndStaysPlanned)
     EXPECT_TRUE(ui.Messages.isEmpty());
 }
 
-TEST_P(Transfer, PlanThatCannotFitIsRefusedBeforeTheQuestion)
+TEST_P(SyncTransfer, PlanThatCannotFitIsRefusedBeforeTheQuestion)
 {
     if (OnFat())
         MakeStick(2048, 12);
@@ -323,7 +323,7 @@ TEST_P(Transfer, PlanThatCannotFitIsRefusedBeforeTheQuestion)
 
 // 10,000 library tracks: open, tick some, write, reopen. fusefat takes a good part of a second
 // per new file, so the FAT stick gets fewer copies.
-TEST_P(Transfer, LargeLibrary)
+TEST_P(SyncTransfer, LargeLibrary)
 {
     const int step = OnFat() ? 500 : 100;
     const int ticked = 10000 / step;
@@ -352,7 +352,7 @@ TEST_P(Transfer, LargeLibrary)
 
 // The plan check against volumes described directly.
 namespace {
-struct PlanCheck : ::testing::Test
+struct SyncPlanCheck : ::testing::Test
 {
     QTemporaryDir dir;
     TAppState s;
@@ -390,7 +390,7 @@ platform::VolumeInfo Fat(int bits, qint64 freeBytes, qint64 cluster = 4096)
 }
 } // namespace
 
-TEST_F(PlanCheck, SpaceCountsWholeClustersAndPlannedDeletions)
+TEST_F(SyncPlanCheck, SpaceCountsWholeClustersAndPlannedDeletions)
 {
     Plan("a.mp3", 4097);  // two clusters
     Plan("b.mp3", 1);     // one
@@ -406,7 +406,7 @@ TEST_F(PlanCheck, SpaceCountsWholeClustersAndPlannedDeletions)
     EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile - 1)).isEmpty());
 }
 
-TEST_F(PlanCheck, FileTooLargeForFat)
+TEST_F(SyncPlanCheck, FileTooLargeForFat)
 {
     Plan("huge.flac", 0x100000000LL);  // 4 GiB, one byte over
     Plan("fine.flac", 0xFFFFFFFFLL);
@@ -420,7 +420,7 @@ TEST_F(PlanCheck, FileTooLargeForFat)
     EXPECT_TRUE(CheckTransferPlan(s, exfat).isEmpty());
 }
 
-TEST_F(PlanCheck, NameLongerThan255Units)
+TEST_F(SyncPlanCheck, NameLongerThan255Units)
 {
     Plan(QString(120, 'a') + "/" + QString(127, 'b') + ".mp3", 10);  // 120 + 4 + 127 + 4 = 255
     EXPECT_TRUE(CheckTransferPlan(s, Fat(32, qint64(1) << 30)).isEmpty());
@@ -431,7 +431,7 @@ TEST_F(PlanCheck, NameLongerThan255Units)
     EXPECT_FALSE(problems[0].contains(QString(127, 'b')));
 }
 
-TEST_F(PlanCheck, Fat16RootFolderEntries)
+TEST_F(SyncPlanCheck, Fat16RootFolderEntries)
 {
     // 60-unit names take 1 + 5 entries: 84 of them fill 504, leaving room for the copy's
     // temporary name (3) but not for an 85th.
