@@ -144,6 +144,11 @@ public:
     void SetTop(int v) { move(x(), v); }
     void SetWidth(int v) { resize(v, height()); }
     void SetHeight(int v) { resize(width(), v); }
+    // Point views of width/height and left/top.
+    QPoint Size() const { return QPoint(width(), height()); }
+    void SetSize(const QPoint &v) { resize(v.x(), v.y()); }
+    QPoint Position() const { return pos(); }
+    void SetPosition(const QPoint &v) { move(v); }
     // Grows outward: left/top move by minus the first two, width/height grow by the last two.
     void Inflate(int ALeft, int ATop, int AWidth, int AHeight);
     FXSideValues *MarginsFill() const { return FMarginsFill; }

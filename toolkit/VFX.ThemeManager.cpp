@@ -39,8 +39,13 @@ public:
 public slots:
     void SettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
     {
-        if (ns == QLatin1String("org.freedesktop.appearance"))
-            Apply(key, value.variant());
+        if (ns != QLatin1String("org.freedesktop.appearance"))
+            return;
+        Apply(key, value.variant());
+        // The look is picked up by the manager's poll; an accent change is the colourisation
+        // notification.
+        if (key == QLatin1String("accent-color"))
+            ThemeManager->NotifyColorizationChanged();
     }
 
 private:
@@ -191,8 +196,10 @@ FXThemeManager::FXThemeManager()
         });
         FMonitor->start();
         SetApplicationExceptionHandler([](const std::exception &e) {
-            if (FXThemeManager *m = FXThemeManagerHandle::Get())
-                m->ShowException(e);
+            if (GManager)
+                GManager->ShowException(e);
+            else
+                DefaultExceptionDisplay(ExceptionText(e));
         });
     }
 }
@@ -315,6 +322,12 @@ void FXThemeManager::MeasuredUpdateSettings()
 {
     if (FLastUpdate.msecsTo(QDateTime::currentDateTimeUtc()) >= 1000)
         UpdateSettings();
+}
+
+void FXThemeManager::NotifyColorizationChanged()
+{
+    MeasuredUpdateSettings();
+    emit ColorizationChanged();
 }
 
 void FXThemeManager::ShowException(const std::exception &E)

@@ -77,12 +77,21 @@ public:
     void ShowException(const std::exception &E);
     void ShowException(const QString &Message);
 
+    // The desktop's colours changed (the Windows colourisation notification): a coalesced
+    // UpdateSettings, then ColorizationChanged so every window refreshes itself.
+    void NotifyColorizationChanged();
+
+    // Kept for stored layouts; has no effect.
+    bool LegacyFontColor = false;
+
     // Counts UpdateSettings runs; lets tests observe coalescing.
     int UpdateCount() const { return FUpdateCount; }
 
 signals:
     // Raised after every theme push (after NotifyUpdate).
     void ThemeUpdated();
+    // After NotifyColorizationChanged; windows connect it to their own UpdateTheme(true).
+    void ColorizationChanged();
 
 private:
     bool FDesigning = false;

@@ -29,7 +29,7 @@ bool WaitFor(const std::function<bool()> &done, int ms = 3000)
     return done();
 }
 
-TEST(Curves, StepTablesFromTheCurveDefinitions)
+TEST(VfxCurves, StepTablesFromTheCurveDefinitions)
 {
     EXPECT_EQ(Values(FXAnimationKind::Linear, 8, 0, 255), (std::vector<int>{0, 36, 72, 109, 145, 182, 218, 255}));
     EXPECT_EQ(Values(FXAnimationKind::Linear, 8, 0, 100, true).front(), 100);
@@ -55,7 +55,7 @@ TEST(Curves, StepTablesFromTheCurveDefinitions)
     }
 }
 
-TEST(Curves, SpringPullsBackThenSwingsAndMirrorsForFallingValues)
+TEST(VfxCurves, SpringPullsBackThenSwingsAndMirrorsForFallingValues)
 {
     const std::vector<int> up = Values(FXAnimationKind::Spring, 50, 0, 100);
     const std::vector<int> down = Values(FXAnimationKind::Spring, 50, 0, -100);
@@ -66,7 +66,7 @@ TEST(Curves, SpringPullsBackThenSwingsAndMirrorsForFallingValues)
         EXPECT_NEAR(down[i], -up[i], 1) << "step " << i;
 }
 
-TEST(StepPlan, FromDurationAndSteps)
+TEST(VfxStepPlan, FromDurationAndSteps)
 {
     const struct { double duration; int steps; int total; int sleep; } cases[] = {
         {1.0, 0, 100, 10}, {0.5, 0, 50, 10}, {0.0, 0, 2, 1}, {0.2, 8, 8, 25}, {0.005, 0, 2, 10}, {0.0, 5, 5, 1}, {2.0, 1, 2, 1000}};
@@ -83,7 +83,7 @@ TEST(StepPlan, FromDurationAndSteps)
     }
 }
 
-TEST(StepPlan, LatencySkipsAheadButNotPastTheEnd)
+TEST(VfxStepPlan, LatencySkipsAheadButNotPastTheEnd)
 {
     int step = 10;
     EXPECT_EQ(LatencyAdjust(step, 100, 50, 10, true), 0);
@@ -98,7 +98,7 @@ TEST(StepPlan, LatencySkipsAheadButNotPastTheEnd)
     EXPECT_EQ(step, 10);
 }
 
-TEST(Easing, EndpointsAndKnownPoints)
+TEST(VfxEasing, EndpointsAndKnownPoints)
 {
     using namespace TIntAniCollection;
     for (int f = afkLinear; f <= afkCircle; ++f)
@@ -122,7 +122,7 @@ public:
     using FXWindowsControl::FXWindowsControl;
 };
 
-TEST(IntAnim, WritesANestedPropertyOnTheUIThread)
+TEST(VfxIntAnim, WritesANestedPropertyOnTheUIThread)
 {
     Target target;
     FXIntAnim anim;
@@ -145,7 +145,7 @@ TEST(IntAnim, WritesANestedPropertyOnTheUIThread)
     EXPECT_EQ(anim.Percent(), 1);
 }
 
-TEST(IntAnim, RefusesUnusableTargets)
+TEST(VfxIntAnim, RefusesUnusableTargets)
 {
     Target target;
     FXIntAnim anim;
@@ -161,7 +161,7 @@ TEST(IntAnim, RefusesUnusableTargets)
     EXPECT_FALSE(free.Running());
 }
 
-TEST(IntAnim, StartWhileRunningIsIgnoredStopEndsAtOnceAndRestartUsesNewValues)
+TEST(VfxIntAnim, StartWhileRunningIsIgnoredStopEndsAtOnceAndRestartUsesNewValues)
 {
     FXIntAnim anim;
     anim.SetDuration(1);
@@ -191,7 +191,7 @@ TEST(IntAnim, StartWhileRunningIsIgnoredStopEndsAtOnceAndRestartUsesNewValues)
     EXPECT_EQ(values.back(), 520);
 }
 
-TEST(IntAnim, StartFromCurrentInverseAndDestructionMidRun)
+TEST(VfxIntAnim, StartFromCurrentInverseAndDestructionMidRun)
 {
     Target target;
     target.MarginsFill()->SetTop(70);
@@ -225,7 +225,7 @@ TEST(IntAnim, StartFromCurrentInverseAndDestructionMidRun)
     EXPECT_EQ(target.MarginsFill()->Top(), frozen);
 }
 
-TEST(AsyncIntAnim, RunsInTheCallingThread)
+TEST(VfxAsyncIntAnim, RunsInTheCallingThread)
 {
     FXAsyncIntAnim anim;
     anim.StartValue = 0;
@@ -255,7 +255,7 @@ TEST(AsyncIntAnim, RunsInTheCallingThread)
     EXPECT_FALSE(finished);
 }
 
-TEST(TIntAniTest, TweensOnTheUIThreadAndStopsSafely)
+TEST(VfxTIntAni, TweensOnTheUIThreadAndStopsSafely)
 {
     TIntAni ani(0, 255, akIn, afkLinear);
     ani.Duration = 100;

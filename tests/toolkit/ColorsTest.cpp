@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(Colors, ShiftsEveryChannelAndClamps)
+TEST(VfxColors, ShiftsEveryChannelAndClamps)
 {
     const struct { FXColor in; int d; FXColor out; } cases[] = {
         {0xF3F3F3, 25, 0xFFFFFF}, {0xD47800, 50, 0xFFAA32}, {0x101010, -30, 0x000000},
@@ -21,7 +21,7 @@ TEST(Colors, ShiftsEveryChannelAndClamps)
         EXPECT_EQ(ShiftColorLightness(c.in, c.d), c.out) << std::hex << c.in << " " << std::dec << c.d;
 }
 
-TEST(Colors, BlendBrightnessGreyAndContrast)
+TEST(VfxColors, BlendBrightnessGreyAndContrast)
 {
     EXPECT_EQ(BlendColors(0x000000, 0xFFFFFF, 128), 0x808080u);
     EXPECT_EQ(BlendColors(0x123456, 0xABCDEF, 0), 0x123456u);
@@ -36,7 +36,7 @@ TEST(Colors, BlendBrightnessGreyAndContrast)
     EXPECT_EQ(ShiftColorLightness(0x80000005, 0), 0xFFFFFFu);
 }
 
-TEST(Colors, TitleBarColorsFollowBrightness)
+TEST(VfxColors, TitleBarColorsFollowBrightness)
 {
     const FXTitleBarColors light = ComputeTitleBarColors(0xF3F3F3, 0x1B1B1A);
     EXPECT_EQ(light.ButtonHoverBackground, ShiftColorLightness(0xF3F3F3, 15));
@@ -47,7 +47,7 @@ TEST(Colors, TitleBarColorsFollowBrightness)
     EXPECT_EQ(dark.ButtonPressedBackground, ShiftColorLightness(0x202020, 30));
 }
 
-TEST(ColorSets, DefaultsAndStateLookups)
+TEST(VfxColorSets, DefaultsAndStateLookups)
 {
     FXColorSets ordinary(false), focus(true);
     EXPECT_EQ(ordinary.LightBackGround(), 0xF3F3F3u);
@@ -70,7 +70,7 @@ TEST(ColorSets, DefaultsAndStateLookups)
     EXPECT_EQ(dark.BackGroundInterior(), 0x2B2B2Bu);
 }
 
-TEST(ColorSets, AssignCopiesByNameAndKeepsType)
+TEST(VfxColorSets, AssignCopiesByNameAndKeepsType)
 {
     FXCompleteColorSet from;
     from.SetAccent(0x112233);
@@ -97,7 +97,7 @@ public:
     bool Reading = false;
 };
 
-TEST(ColorSets, SettersAndEnabledNotifyTheOwnerAccentDoesNot)
+TEST(VfxColorSets, SettersAndEnabledNotifyTheOwnerAccentDoesNot)
 {
     CountingOwner owner;
     FXColorSets sets(&owner, false);
@@ -122,7 +122,7 @@ TEST(ColorSets, SettersAndEnabledNotifyTheOwnerAccentDoesNot)
 
 // --- theme manager ------------------------------------------------------------------------------
 
-class ThemeTest : public ::testing::Test
+class VfxTheme : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -136,7 +136,7 @@ protected:
     void TearDown() override { SetUp(); }
 };
 
-TEST_F(ThemeTest, LookFollowsTheDesktopSetting)
+TEST_F(VfxTheme, LookFollowsTheDesktopSetting)
 {
     const struct { const char *env; bool dark; } cases[] = {{"0", false}, {"1", true}, {"dark", true}, {"light", false}};
     for (const auto &c : cases) {
@@ -148,7 +148,7 @@ TEST_F(ThemeTest, LookFollowsTheDesktopSetting)
     }
 }
 
-TEST_F(ThemeTest, AccentIsLightenedAndWritingItStopsFollowingTheDesktop)
+TEST_F(VfxTheme, AccentIsLightenedAndWritingItStopsFollowingTheDesktop)
 {
     qputenv("VTR_ACCENT_COLOR", "#0078D4");
     ThemeManager->UpdateSettings();
@@ -165,7 +165,7 @@ TEST_F(ThemeTest, AccentIsLightenedAndWritingItStopsFollowingTheDesktop)
     EXPECT_EQ(ThemeManager->AccentColor(), 0x00FF00u);
 }
 
-TEST_F(ThemeTest, ForcedLookIgnoresTheMonitorUntilAutoAndTheNextTick)
+TEST_F(VfxTheme, ForcedLookIgnoresTheMonitorUntilAutoAndTheNextTick)
 {
     ThemeManager->SetDarkThemeMode(FXDarkSetting::ForceDark);
     EXPECT_TRUE(ThemeManager->DarkTheme());
@@ -177,7 +177,7 @@ TEST_F(ThemeTest, ForcedLookIgnoresTheMonitorUntilAutoAndTheNextTick)
     EXPECT_FALSE(ThemeManager->DarkTheme());
 }
 
-TEST_F(ThemeTest, MeasuredUpdatesCoalesceWithinASecond)
+TEST_F(VfxTheme, MeasuredUpdatesCoalesceWithinASecond)
 {
     ThemeManager->UpdateSettings();
     const int before = ThemeManager->UpdateCount();
@@ -190,7 +190,20 @@ TEST_F(ThemeTest, MeasuredUpdatesCoalesceWithinASecond)
     EXPECT_EQ(ThemeManager->UpdateCount(), before + 1);
 }
 
-TEST_F(ThemeTest, ChangePushReachesControlsInsidePlainWindows)
+TEST_F(VfxTheme, TwoColourisationChangesWithinASecondUpdateOnce)
+{
+    QTest::qWait(1010);
+    const int before = ThemeManager->UpdateCount();
+    int refreshes = 0;
+    auto c = QObject::connect(&*ThemeManager, &FXThemeManager::ColorizationChanged, [&] { ++refreshes; });
+    ThemeManager->NotifyColorizationChanged();
+    ThemeManager->NotifyColorizationChanged();
+    QObject::disconnect(c);
+    EXPECT_EQ(ThemeManager->UpdateCount(), before + 1);
+    EXPECT_EQ(refreshes, 2); // each window still refreshes itself
+}
+
+TEST_F(VfxTheme, ChangePushReachesControlsInsidePlainWindows)
 {
     QWidget window;
     auto *holder = new QWidget(&window);
@@ -203,7 +216,7 @@ TEST_F(ThemeTest, ChangePushReachesControlsInsidePlainWindows)
     EXPECT_EQ(button->StateColors().Foreground[0], 0x202020u);
 }
 
-TEST(IconFont, EveryCodePointTheProgramsUseIsMapped)
+TEST(VfxIconFont, EveryCodePointTheProgramsUseIsMapped)
 {
     // Code points named by the windows and controls of both programs.
     const char32_t used[] = {0xE001, 0xE003, 0xE005, 0xE101, 0xE107, 0xE10A, 0xE118, 0xE16F, 0xE70D,

@@ -30,7 +30,7 @@ bool WaitFor(const std::function<bool()> &done, int ms = 3000)
     return done();
 }
 
-class ControlsTest : public ::testing::Test
+class VfxControls : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -63,7 +63,7 @@ protected:
     QWidget window;
 };
 
-TEST_F(ControlsTest, HoverPressAndClickFollowTheMouse)
+TEST_F(VfxControls, HoverPressAndClickFollowTheMouse)
 {
     auto *b = new FXButton(&window);
     b->move(10, 10);
@@ -90,7 +90,7 @@ TEST_F(ControlsTest, HoverPressAndClickFollowTheMouse)
     EXPECT_EQ(b->InteractionState(), FXControlState::None);
 }
 
-TEST_F(ControlsTest, FocusLineAfterTabOnlyAndGoneAfterAClick)
+TEST_F(VfxControls, FocusLineAfterTabOnlyAndGoneAfterAClick)
 {
     auto *first = new FXButton(&window);
     auto *second = new FXButton(&window);
@@ -109,7 +109,7 @@ TEST_F(ControlsTest, FocusLineAfterTabOnlyAndGoneAfterAClick)
     EXPECT_FALSE(first->FocusLineVisible());
 }
 
-TEST_F(ControlsTest, CaughtKeysStayWithTheControl)
+TEST_F(VfxControls, CaughtKeysStayWithTheControl)
 {
     auto *first = new FXButton(&window);
     auto *second = new FXButton(&window);
@@ -121,7 +121,7 @@ TEST_F(ControlsTest, CaughtKeysStayWithTheControl)
     EXPECT_TRUE(first->hasFocus());
 }
 
-TEST_F(ControlsTest, ButtonKindColours)
+TEST_F(VfxControls, ButtonKindColours)
 {
     // Light look, accent 0xD47800: None is the accent, Hover +10 per channel, Press +15.
     const FXButtonColors light = ComputeButtonColors(FXButtonKind::Accent, false, false, 0xD47800, 0xF3F3F3, 0x1B1B1A, 0xFBFBFB, true);
@@ -152,7 +152,7 @@ TEST_F(ControlsTest, ButtonKindColours)
     EXPECT_EQ(off.Foreground[0], BlendColors(off.Background[0], GrayscaleColor(0xF3F3F3), 100));
 }
 
-TEST_F(ControlsTest, ToggleWithoutAutomaticCheckStillRaisesOnCheck)
+TEST_F(VfxControls, ToggleWithoutAutomaticCheckStillRaisesOnCheck)
 {
     auto *b = new FXButton(&window);
     b->SetButtonKind(FXButtonKind::Toggle);
@@ -176,7 +176,7 @@ TEST_F(ControlsTest, ToggleWithoutAutomaticCheckStillRaisesOnCheck)
     EXPECT_EQ(b->InteractionState(), FXControlState::None);
 }
 
-TEST_F(ControlsTest, StateTextShowsForItsDurationAfterEachClick)
+TEST_F(VfxControls, StateTextShowsForItsDurationAfterEachClick)
 {
     auto *b = new FXButton(&window);
     b->SetText(QStringLiteral("Copy error"));
@@ -194,7 +194,7 @@ TEST_F(ControlsTest, StateTextShowsForItsDurationAfterEachClick)
     EXPECT_TRUE(WaitFor([&] { return !b->StateEnabled(); }, 500));
 }
 
-TEST_F(ControlsTest, RepeatWhenPressedClicksWhileHeld)
+TEST_F(VfxControls, RepeatWhenPressedClicksWhileHeld)
 {
     auto *b = new FXButton(&window);
     b->SetRepeatWhenPressed(true);
@@ -210,7 +210,7 @@ TEST_F(ControlsTest, RepeatWhenPressedClicksWhileHeld)
     EXPECT_EQ(clicks, held);
 }
 
-TEST_F(ControlsTest, ButtonLayoutPlacesImageAndText)
+TEST_F(VfxControls, ButtonLayoutPlacesImageAndText)
 {
     auto *b = new FXButton(&window);
     b->resize(200, 40);
@@ -224,7 +224,7 @@ TEST_F(ControlsTest, ButtonLayoutPlacesImageAndText)
     EXPECT_LT(b->CaptionRect().right(), b->IndicatorRect().left());
 }
 
-TEST_F(ControlsTest, ModalResultClosesADialogUnlessVetoed)
+TEST_F(VfxControls, ModalResultClosesADialogUnlessVetoed)
 {
     QDialog dialog;
     auto *b = new FXButton(&dialog);
@@ -240,7 +240,68 @@ TEST_F(ControlsTest, ModalResultClosesADialogUnlessVetoed)
     EXPECT_EQ(dialog.result(), 7);
 }
 
-TEST_F(ControlsTest, GetCheckedTag)
+TEST_F(VfxControls, EnablingCustomColorsRecoloursTheOwner)
+{
+    auto *b = new FXButton(&window);
+    b->SetButtonKind(FXButtonKind::Accent);
+    b->CustomColors()->SetAccent(0x00FF00); // the accent alone never notifies
+    EXPECT_EQ(b->StateColors().Background[0], ThemeManager->AccentColor());
+    b->CustomColors()->SetEnabled(true);
+    EXPECT_EQ(b->StateColors().Background[0], 0x00FF00u);
+    b->CustomColors()->SetLightBackGround(0x111111);
+    EXPECT_EQ(b->StateColors().Foreground[0], 0x111111u);
+    b->CustomColors()->SetEnabled(false);
+    EXPECT_EQ(b->StateColors().Background[0], ThemeManager->AccentColor());
+    // Custom state colours replace the derived ones.
+    b->CustomButtonColors()->SetEnabled(true);
+    EXPECT_EQ(b->StateColors().Background[1], 0x9F9F9Fu);
+}
+
+// A menu that records where it was asked to open (the toolkit's popup menu is another unit).
+class RecordingMenu : public IFXPopupMenu
+{
+public:
+    void PopupAtPoint(const QPoint &p) override { Points << p; }
+    QList<QPoint> Points;
+};
+
+TEST_F(VfxControls, DropdownOpensItsMenuUnderTheButtonAndSecondaryClickTheContextMenu)
+{
+    auto *b = new FXButton(&window);
+    b->move(30, 40);
+    b->SetButtonKind(FXButtonKind::Dropdown);
+    RecordingMenu drop, context;
+    b->DropDown = &drop;
+    b->PopupMenu = &context;
+    int dropped = 0;
+    b->OnDropDown = [&](QWidget *) { ++dropped; };
+    Show();
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_EQ(drop.Points.size(), 1);
+    EXPECT_EQ(drop.Points.first(), b->mapToGlobal(QPoint(0, b->height() + 5)));
+    EXPECT_EQ(dropped, 1);
+    QTest::mouseClick(b, Qt::RightButton, {}, QPoint(20, 10));
+    ASSERT_EQ(context.Points.size(), 1);
+    EXPECT_EQ(context.Points.first(), b->mapToGlobal(QPoint(20, 10)));
+    EXPECT_EQ(drop.Points.size(), 1);
+}
+
+TEST_F(VfxControls, LinkButtonUsesTheHandPointer)
+{
+    auto *b = new FXButton(&window);
+    b->SetButtonKind(FXButtonKind::Link);
+    EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+    b->SetAutomaticCursorPointer(false);
+    EXPECT_EQ(b->cursor().shape(), Qt::ArrowCursor);
+    int opened = 0;
+    b->SetAutomaticCursorPointer(true);
+    b->OnOpenLink = [&](QWidget *) { ++opened; };
+    Show();
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10)); // no URL: nothing is launched
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(VfxControls, GetCheckedTag)
 {
     auto *a = new FXButton(&window);
     auto *b = new FXButton(&window);
@@ -251,7 +312,7 @@ TEST_F(ControlsTest, GetCheckedTag)
     EXPECT_EQ(a->GetCheckedTag(), 2);
 }
 
-TEST_F(ControlsTest, CheckBoxCyclesWithMouseAndKeys)
+TEST_F(VfxControls, CheckBoxCyclesWithMouseAndKeys)
 {
     auto *c = new FXCheckBox(&window);
     Show();
@@ -281,7 +342,7 @@ TEST_F(ControlsTest, CheckBoxCyclesWithMouseAndKeys)
     EXPECT_EQ(c->IconColor(FXControlState::None), 0x808080u);
 }
 
-TEST_F(ControlsTest, CheckMarkAnimatesOnlyFromUncheckedToChecked)
+TEST_F(VfxControls, CheckMarkAnimatesOnlyFromUncheckedToChecked)
 {
     auto *c = new FXCheckBox(&window);
     Show();
@@ -298,7 +359,7 @@ TEST_F(ControlsTest, CheckMarkAnimatesOnlyFromUncheckedToChecked)
     EXPECT_EQ(c->AnimationProgress(), 100);
 }
 
-TEST_F(ControlsTest, SliderFollowsTheDragAndShowsItsHint)
+TEST_F(VfxControls, SliderFollowsTheDragAndShowsItsHint)
 {
     auto *s = new FXSlider(&window);
     s->setGeometry(10, 10, 222, 40); // track 200 px long
@@ -322,6 +383,19 @@ TEST_F(ControlsTest, SliderFollowsTheDragAndShowsItsHint)
     QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(500, 20));
     EXPECT_TRUE(WaitFor([&] { return !s->HintVisible(); }, 500));
     EXPECT_EQ(userChanges, 3);
+    // Free thumb while dragging; with AlwaysSnap it sits on the position's place.
+    QTest::mousePress(s, Qt::LeftButton, {}, QPoint(11 + 101, 20));
+    EXPECT_EQ(s->ThumbCenter(), 11 + 101);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(11 + 101, 20));
+    EXPECT_EQ(s->ThumbCenter(), 11 + 100);
+    s->SetMax(10);
+    s->AlwaysSnap = true;
+    QTest::mousePress(s, Qt::LeftButton, {}, QPoint(11 + 108, 20));
+    EXPECT_EQ(s->Position(), 5);
+    EXPECT_EQ(s->ThumbCenter(), 11 + 100);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(11 + 108, 20));
+    s->SetMax(100);
+    s->SetPosition(100);
     // Keys step by SmallChange.
     s->SetSmallChange(5);
     s->setFocus();
@@ -331,7 +405,7 @@ TEST_F(ControlsTest, SliderFollowsTheDragAndShowsItsHint)
     EXPECT_EQ(s->Position(), 100);
 }
 
-TEST_F(ControlsTest, SliderThumbDotGrowsOnHoverAndShrinksOnPress)
+TEST_F(VfxControls, SliderThumbDotGrowsOnHoverAndShrinksOnPress)
 {
     auto *s = new FXSlider(&window);
     Show();
@@ -344,7 +418,7 @@ TEST_F(ControlsTest, SliderThumbDotGrowsOnHoverAndShrinksOnPress)
     EXPECT_TRUE(WaitFor([&] { return s->FillPercent() == 50; }));
 }
 
-TEST_F(ControlsTest, ProgressIgnoresOutOfRangeAndGlides)
+TEST_F(VfxControls, ProgressIgnoresOutOfRangeAndGlides)
 {
     auto *p = new FXProgress(&window);
     Show();
@@ -372,7 +446,7 @@ TEST_F(ControlsTest, ProgressIgnoresOutOfRangeAndGlides)
     EXPECT_DOUBLE_EQ(p->ShownValue(), shown);
 }
 
-TEST_F(ControlsTest, ProgressKindsAndIndeterminateSegment)
+TEST_F(VfxControls, ProgressKindsAndIndeterminateSegment)
 {
     auto *p = new FXProgress(&window);
     Show();
@@ -394,7 +468,7 @@ TEST_F(ControlsTest, ProgressKindsAndIndeterminateSegment)
     EXPECT_EQ(p->SegmentOffset(), after);
 }
 
-TEST_F(ControlsTest, ScrollbarValuesAndDragging)
+TEST_F(VfxControls, ScrollbarValuesAndDragging)
 {
     auto *s = new FXScrollbar(&window);
     s->setGeometry(10, 10, 12, 225);
@@ -429,7 +503,7 @@ TEST_F(ControlsTest, ScrollbarValuesAndDragging)
     EXPECT_TRUE(WaitFor([&] { return s->ExpandValue() == 0; }));
 }
 
-TEST_F(ControlsTest, StandardIconStaysSquare)
+TEST_F(VfxControls, StandardIconStaysSquare)
 {
     auto *icon = new FXStandardIcon(&window);
     Show();
@@ -443,7 +517,7 @@ TEST_F(ControlsTest, StandardIconStaysSquare)
     EXPECT_EQ(icon->CircleColor(), 0xA499FFu);
 }
 
-TEST_F(ControlsTest, OpacityMultipliesThroughTransparentParents)
+TEST_F(VfxControls, OpacityMultipliesThroughTransparentParents)
 {
     auto *panel = new FXContainerWindowsControl(&window);
     auto *button = new FXButton(panel);
@@ -467,7 +541,7 @@ protected:
     void PaintBuffer(QPainter &c) override { c.fillRect(rect(), ToQColor(0x0000FF)); }
 };
 
-TEST_F(ControlsTest, TransparentButtonShowsThePanelAtItsCorners)
+TEST_F(VfxControls, TransparentButtonShowsThePanelAtItsCorners)
 {
     auto *panel = new SolidPanel(&window);
     panel->setGeometry(0, 0, 200, 100);
@@ -483,7 +557,7 @@ TEST_F(ControlsTest, TransparentButtonShowsThePanelAtItsCorners)
     EXPECT_EQ(body.pixelColor(70, 17).alpha(), 255);
 }
 
-TEST_F(ControlsTest, SideValuesAndRectangles)
+TEST_F(VfxControls, SideValuesAndRectangles)
 {
     auto *c = new FXWindowsControl(&window);
     c->resize(100, 50);
@@ -500,7 +574,7 @@ TEST_F(ControlsTest, SideValuesAndRectangles)
     EXPECT_EQ(c->geometry(), QRect(5, 5, 110, 60));
 }
 
-TEST_F(ControlsTest, AlignDocksChildrenWithMargins)
+TEST_F(VfxControls, AlignDocksChildrenWithMargins)
 {
     window.resize(300, 200);
     auto *top = new FXWindowsControl(&window);
@@ -526,7 +600,7 @@ TEST_F(ControlsTest, AlignDocksChildrenWithMargins)
     EXPECT_EQ(top->geometry(), QRect(0, 0, 400, 30));
 }
 
-TEST_F(ControlsTest, ControlsAboveAndChildren)
+TEST_F(VfxControls, ControlsAboveAndChildren)
 {
     auto *a = new FXWindowsControl(&window);
     a->setGeometry(0, 0, 50, 50);

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-TEST(ErrorReport, ShowsTheTextLetsTheProgramGoOnAndKeepsAbortsSilent)
+TEST(VfxErrorReport, ShowsTheTextLetsTheProgramGoOnAndKeepsAbortsSilent)
 {
     const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/toolkit_error_probe");
     QByteArray out;
