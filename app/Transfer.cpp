@@ -221,9 +221,10 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
         closeTask();
         try {
             LoadTreeDrive(state, ui);
-            RebuildComparison(state, ui);
         } catch (...) {
+            // The drive went away: its list is empty now, and the original error is the one to report.
         }
+        RebuildComparison(state, ui);
         throw;
     }
 

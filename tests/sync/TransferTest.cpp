@@ -254,6 +254,7 @@ TEST_P(SyncTransfer, StickUnpluggedMidTransfer)
 {
     for (int i = 1; i <= 4; ++i)
         Track(QString("t%1.mp3").arg(i), QByteArray(50000, char('0' + i)));
+    MakeFile(Root() + "stray.mp3");
     Open({2});
     TickAll();
     ui.QuestionAnswers = {true};
@@ -266,6 +267,8 @@ TEST_P(SyncTransfer, StickUnpluggedMidTransfer)
     EXPECT_TRUE(ui.ControlsEnabled);
     EXPECT_FALSE(ui.DriveProgressVisible);
     EXPECT_EQ(s.DriveFiles.Count(), 0);
+    EXPECT_EQ(s.FilesToAdd.Count(), 4);  // the plan matches the (absent) stick, not the old state
+    EXPECT_EQ(s.FilesToDelete.Count(), 0);
     if (OnFat()) {
         // What reached the stick before it went is whole, and nothing else is there.
         const QString look = dir.path() + "/look";
