@@ -177,14 +177,41 @@ bool TOGGStream::GetNextPageHeader(TOggHeader &header, QByteArray *target)
 
 QByteArray DecodeBase64Lenient(const QByteArray &text)
 {
-    QByteArray clean;
-    clean.reserve(text.size());
+    static const std::array<int8_t, 256> values = [] {
+        std::array<int8_t, 256> v{};
+        v.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            v[uint8_t(alphabet[i])] = int8_t(i);
+        return v;
+    }();
+    // Every character outside the alphabet (line breaks, padding) is skipped; a trailing group of
+    // one character carries no whole byte and is dropped.
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char *o = out.data();
+    uint32_t bits = 0;
+    int count = 0;
     for (char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
-            clean.append(c);
+        const int8_t v = values[uint8_t(c)];
+        if (v < 0)
+            continue;
+        bits = bits << 6 | uint32_t(v);
+        if (++count == 4) {
+            *o++ = char(bits >> 16);
+            *o++ = char(bits >> 8);
+            *o++ = char(bits);
+            bits = 0;
+            count = 0;
+        }
     }
-    // A trailing group of one character carries no whole byte; the decoder drops it.
-    return QByteArray::fromBase64(clean);
+    if (count == 2) {
+        *o++ = char(bits >> 4);
+    } else if (count == 3) {
+        *o++ = char(bits >> 10);
+        *o++ = char(bits >> 2);
+    }
+    out.resize(o - out.constData());
+    return out;
 }
 
 bool ParseFlacPictureStructure(const QByteArray &data, TOpusVorbisCoverArtInfo &info, QByteArray &picture,
