@@ -81,8 +81,9 @@ TEST_P(SyncTransfer, FullTransferOfAwkwardNames)
     QStringList planNames;
     for (const QString &p : plan)
         planNames.append(QFileInfo(p).fileName());
-    if (OnFat())
+    if (OnFat()) {
         EXPECT_EQ(DirectoryOrder(Root()), planNames);
+    }
     for (const QString &t : tracks.mid(0, 4))
         EXPECT_EQ(vtrtest::ReadFile(LibraryFileToLocal(s, lib + t)), vtrtest::ReadFile(lib + t)) << t.toStdString();
 
@@ -452,4 +453,25 @@ TEST_F(SyncPlanCheck, Fat16RootFolderEntries)
     // Deleting it frees its entries again.
     s.FilesToDelete.Add(drive + "abcdefghijklmnopqrstuvwxyz0123456789.mp3");
     EXPECT_TRUE(CheckTransferPlan(s, Fat(16, qint64(1) << 30)).isEmpty());
+}
+
+// A real FAT16 stick: its root folder's 512 entries run out before its space does.
+TEST_P(SyncTransfer, Fat16RootFolderFullIsRefused)
+{
+    if (!OnFat())
+        GTEST_SKIP() << "only a FAT12/16 stick has a fixed root folder";
+    MakeStick(16384, 16);
+    ASSERT_TRUE(stick->Ready()) << stick->Why().toStdString();
+    for (int i = 0; i < 100; ++i)
+        Track(QString("Some Artist Name/Some Album Title/%1 A Rather Long Track Title.mp3").arg(i, 3, 10, QChar('0')), "x");
+    Open({2});
+    TickAll();
+    ui.QuestionAnswers = {true};
+    EXPECT_FALSE(TransferToDrive(s, ui));
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_TRUE(ui.Messages[0].contains("512 entries")) << ui.Messages[0].toStdString();
+    // About 70 units: seven entries each, so some 73 names fit; the rest are named, ten at most.
+    EXPECT_TRUE(ui.Messages[0].contains(" A Rather Long Track Title.mp3\n... and ")) << ui.Messages[0].toStdString();
+    EXPECT_FALSE(ui.Messages[0].contains("000 A Rather Long"));
+    EXPECT_TRUE(StickTracks().isEmpty());
 }
