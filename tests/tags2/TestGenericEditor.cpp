@@ -225,6 +225,10 @@ TEST(GenericEditor, ArtworkOrderTypesAndMimeRules)
         EXPECT_EQ(type, TArtworkType::Cover);
     }
 
+    // An index past the pictures gives no picture.
+    for (const char *file : {"two-pictures.flac", "tagged.ogg", "mutagen.wma", "tagged23.mp3"})
+        EXPECT_EQ(Loaded(file)->GetArtwork(5), nullptr) << file;
+
     // image/jpg is not one of the three MIME types: counted, but no picture.
     auto odd = Loaded("jpg-mime.flac");
     EXPECT_EQ(odd->ArtworkCount(), 1u);

@@ -127,6 +127,18 @@ TEST(OggTag, IdentificationHeaderIsTakenFromTheFirstPageBehindAnId3v2Tag)
     EXPECT_DOUBLE_EQ(opus.Info.PlayTime, 2.0);
 }
 
+TEST(OggTag, TheoraCommentHeader)
+{
+    TOpusTag tag;
+    tag.ParsePlayTime = true;
+    ASSERT_EQ(tag.LoadFromFile(Fixture("theora.ogv")), 0);
+    EXPECT_EQ(tag.Format, ofTheora);
+    EXPECT_EQ(tag.ReadFrameByNameAsText("TITLE"), "Theora Title");
+    EXPECT_TRUE(tag.VendorString.startsWith("Lavf") || !tag.VendorString.isEmpty());
+    EXPECT_EQ(tag.VorbisData.left(7), QByteArray("\x82theora"));
+    EXPECT_EQ(tag.Info.PlayTime, 0); // play time is for Vorbis and Opus only
+}
+
 TEST(OggTag, PictureFields)
 {
     const QByteArray png = FixtureBytes("front.png");
