@@ -164,17 +164,12 @@ QStringList FilesIn(const QString &folder)
 
 bool MakeUndeletable(const QString &file)
 {
-    if (::geteuid() == 0)
-        return vtrtest::RunProgram("chattr", {"+i", file}) == 0;
-    const QString dir = QFileInfo(file).absolutePath();
-    return QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    // Only the immutable attribute pins one file while its folder stays writable; it needs root.
+    return ::geteuid() == 0 && vtrtest::RunProgram("chattr", {"+i", file}) == 0;
 }
 
 void MakeDeletable(const QString &file)
 {
-    if (::geteuid() == 0) {
+    if (::geteuid() == 0)
         vtrtest::RunProgram("chattr", {"-i", file});
-        return;
-    }
-    QFile::setPermissions(QFileInfo(file).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

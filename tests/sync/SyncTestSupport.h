@@ -108,6 +108,6 @@ void WriteFakeDrives(const QString &sysRoot, const QString &mountInfo, const QSt
 void MakeFile(const QString &path, const QByteArray &data = QByteArray("x"));
 // Relative paths of the files directly in folder, sorted, no hidden temporaries filtered.
 QStringList FilesIn(const QString &folder);
-// Makes a file undeletable (chattr +i as root, else a read-only folder); false when impossible.
+// Makes a file undeletable (chattr +i, as root); false where that cannot be done.
 bool MakeUndeletable(const QString &file);
 void MakeDeletable(const QString &file);
