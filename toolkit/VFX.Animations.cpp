@@ -90,23 +90,23 @@ int AnimationValue(FXAnimationKind Kind, int Step, int Total, int StartValue, in
     // Curves that land on a whole number (sin(2 pi) is -2e-16, not 0) must not lose one to
     // truncation, or an animation would stop one short of its end value.
     const double nearest = std::nearbyint(offset);
-    return base + (std::fabs(offset - nearest) < 1e-9 ? int(nearest) : Trunc(offset));
+    return base + (std::fabs(offset - nearest) < 1e-9 ? int(nearest) : VFX::Trunc(offset));
 }
 
 FXStepPlan ComputeStepPlan(double Duration, int Steps)
 {
     if (Steps < 1) {
         if (Duration != 0)
-            return {std::max(2, Round(Duration * 100)), 10};
+            return {std::max(2, VFX::Round(Duration * 100)), 10};
         return {2, 1};
     }
     const int total = std::max(2, Steps);
-    return {total, std::max(1, Trunc(Duration * 1000 / total))};
+    return {total, std::max(1, VFX::Trunc(Duration * 1000 / total))};
 }
 
 FXDelayPlan ComputeDelayPlan(double Delay, int MaxSegment)
 {
-    const int d = Round(Delay * 1000);
+    const int d = VFX::Round(Delay * 1000);
     if (d <= 0)
         return {0, 1};
     const int segments[] = {1, 10, 100};
@@ -352,11 +352,11 @@ void TIntAni::Start()
     const bool freeSelf = FreeOnTerminate;
     std::thread([run, f, steps, duration, delay, start, delta, freeSelf] {
         SleepMs(delay);
-        const int frame = Round(double(duration) / steps);
+        const int frame = VFX::Round(double(duration) / steps);
         int value = start;
         for (int i = 1; i <= steps && !run->Terminated; ++i) {
             const float p = float(i) * frame / duration;
-            value = start + Round(delta * double(f(p)));
+            value = start + VFX::Round(delta * double(f(p)));
             const bool ok = RunOnUIThread([run, value, p] {
                 if (run->Terminated)
                     return;

@@ -299,14 +299,14 @@ void FXButton::UpdateColors()
             FColors.Background[i] = FCustomButtonColors->GetColor(dark, false, FXControlState(i));
             FColors.Foreground[i] = FCustomButtonColors->GetColor(dark, true, FXControlState(i));
         }
-    FColors.BorderWidth = Trunc(FColors.BorderWidth * FBorderScale);
+    FColors.BorderWidth = VFX::Trunc(FColors.BorderWidth * FBorderScale);
 }
 
 void FXButton::UpdateRects()
 {
     FDrawRect = ClientRect();
     FMainRect = ContentRect();
-    const int inset = Round(FLineWidth) + FMargin + 5;
+    const int inset = VFX::Round(FLineWidth) + FMargin + 5;
     FCaptionRect = FMainRect.adjusted(inset, inset, -inset, -inset);
     const QFontMetrics fm(font());
     FTextHeight = fm.height();
@@ -325,12 +325,12 @@ void FXButton::UpdateRects()
     if (!img->Enabled())
         return;
     const QRect c = FCaptionRect;
-    const int f = Round(th * FImageScale);
+    const int f = VFX::Round(th * FImageScale);
     const int gap = tw > 0 ? 5 : 0;
     auto across = [](FXLayout l, int start, int length, int size) {
         switch (l) {
         case FXLayout::Beginning: return start;
-        case FXLayout::Center: return start + Round((length - size) / 2.0);
+        case FXLayout::Center: return start + VFX::Round((length - size) / 2.0);
         case FXLayout::Ending: return start + length - size;
         }
         return start;
@@ -430,7 +430,7 @@ void FXButton::PaintBuffer(QPainter &Canvas)
     if (FKind == FXButtonKind::Dropdown) {
         FXIconSelect chevron;
         chevron.SetGlyphs(IconGlyph(0xE70D));
-        const int h = std::min(FIndicatorRect.height(), Round(std::abs(ThemeManager->FormFontHeight) * 0.9));
+        const int h = std::min(FIndicatorRect.height(), VFX::Round(std::abs(ThemeManager->FormFontHeight) * 0.9));
         const QRect r(FIndicatorRect.center().x() - h / 2 + 1, FIndicatorRect.center().y() - h / 2 + 1 + FArrowOffset, h, h);
         chevron.DrawIcon(Canvas, r);
     }
@@ -463,7 +463,7 @@ void FXButton::InteractionStateChanged(FXControlState AState)
             return;
         self->FAnimPos = v;
         if (self->FKind == FXButtonKind::Dropdown) {
-            const int off = Round(v / 255.0 * maxOffset);
+            const int off = VFX::Round(v / 255.0 * maxOffset);
             if (pressed)
                 self->FArrowOffset = off;
             else if (released)
@@ -478,7 +478,7 @@ void FXButton::InteractionStateChanged(FXControlState AState)
 void FXButton::ScaleChanged(double Factor)
 {
     FLineWidth *= Factor;
-    FMargin = Trunc(FMargin * Factor);
+    FMargin = VFX::Trunc(FMargin * Factor);
     FBorderScale *= Factor;
     FXWindowsControl::ScaleChanged(Factor);
     UpdateColors();

@@ -206,7 +206,7 @@ void FXCheckBox::UpdateRects()
     }
     FImageRect = QRect();
     if (FImage->Enabled()) {
-        const int side = Round(QFontMetrics(font()).height() * FImageScale);
+        const int side = VFX::Round(QFontMetrics(font()).height() * FImageScale);
         FImageRect = QRect(FTextRect.left(), FTextRect.center().y() - side / 2 + 1, side, side);
         FTextRect.setLeft(FImageRect.right() + 1 + FTextSpacing);
     }
@@ -233,7 +233,7 @@ void FXCheckBox::PaintBuffer(QPainter &Canvas)
     const QColor icon = ToQColor(IconColor(InteractionState()));
     auto glyph = [&](char32_t code, const QColor &color, double points) {
         QFont f = FIconFont;
-        f.setPixelSize(Round(points * 96 / 72.0));
+        f.setPixelSize(VFX::Round(points * 96 / 72.0));
         Canvas.setFont(f);
         Canvas.setPen(color);
         Canvas.drawText(FIconRect, Qt::AlignCenter | Qt::TextDontClip, Glyph(code));
@@ -267,9 +267,9 @@ void FXCheckBox::PaintBuffer(QPainter &Canvas)
             glyph(0xE005, bg, pt * 0.7);
             break;
         }
-        const QPointF p1(centre.x() + Trunc(-w / 6), centre.y() + Trunc(-h / 18));
-        const QPointF p2(centre.x() + Trunc(-w / 12), centre.y() + Trunc(h / 10));
-        const QPointF p3(centre.x() + Trunc(w / 6), centre.y() + Trunc(-h / 7));
+        const QPointF p1(centre.x() + VFX::Trunc(-w / 6), centre.y() + VFX::Trunc(-h / 18));
+        const QPointF p2(centre.x() + VFX::Trunc(-w / 12), centre.y() + VFX::Trunc(h / 10));
+        const QPointF p3(centre.x() + VFX::Trunc(w / 6), centre.y() + VFX::Trunc(-h / 7));
         Canvas.setPen(mark);
         const double first = std::min(1.0, FProgress / 50.0);
         Canvas.drawLine(p1, p1 + (p2 - p1) * first);

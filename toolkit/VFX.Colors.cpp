@@ -67,7 +67,7 @@ FXColor ContrastBackground(FXColor C)
 
 FXColor BlendColors(FXColor A, FXColor Bc, int t)
 {
-    auto mix = [t](int a, int b) { return Clamp255(a + Trunc(double(b - a) * t / 255.0)); };
+    auto mix = [t](int a, int b) { return Clamp255(a + VFX::Trunc(double(b - a) * t / 255.0)); };
     return MakeColor(mix(R(A), R(Bc)), mix(G(A), G(Bc)), mix(B(A), B(Bc)));
 }
 

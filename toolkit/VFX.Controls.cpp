@@ -62,7 +62,7 @@ void FXSideValues::ScaleBy(double Factor)
 {
     bool changed = false;
     for (int &v : FValues) {
-        const int n = Trunc(v * Factor);
+        const int n = VFX::Trunc(v * Factor);
         changed |= n != v;
         v = n;
     }
@@ -335,7 +335,7 @@ void FXWindowsControl::UpdateFocusRect()
 void FXWindowsControl::ScaleChanged(double Factor)
 {
     QFont f = font();
-    f.setPixelSize(std::max(1, Trunc(f.pixelSize() * Factor)));
+    f.setPixelSize(std::max(1, VFX::Trunc(f.pixelSize() * Factor)));
     setFont(f);
     FMarginsFill->ScaleBy(Factor);
     FInnerMarginsFill->ScaleBy(Factor);

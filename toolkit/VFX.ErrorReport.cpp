@@ -46,7 +46,7 @@ public:
             if (!b.FontIcon.isEmpty())
                 btn->Image()->SetGlyphs(b.FontIcon);
             const int w = std::max(100, QFontMetrics(btn->font()).horizontalAdvance(b.Text) +
-                                            (b.FontIcon.isEmpty() ? 20 : Round(1.25 * QFontMetrics(btn->font()).height()) + 25));
+                                            (b.FontIcon.isEmpty() ? 20 : VFX::Round(1.25 * QFontMetrics(btn->font()).height()) + 25));
             btn->resize(w, 35);
             const int tag = b.Tag;
             btn->OnClick = [this, tag](QWidget *) {

@@ -134,7 +134,7 @@ void FXProgress::Reset()
 
 int FXProgress::ActiveLength() const
 {
-    return Round(std::clamp(ShownValue(), 0.0, 100.0) / 100.0 * (BarLength() - 1));
+    return VFX::Round(std::clamp(ShownValue(), 0.0, 100.0) / 100.0 * (BarLength() - 1));
 }
 
 void FXProgress::UpdateColors()

@@ -177,7 +177,7 @@ int FXScrollbar::ThumbLength() const
     if (FCustomSize > 0)
         return FCustomSize;
     if (FPageSize >= 2)
-        return std::max(20, Trunc(GetPercentageCustom(FMin + FPageSize) * track));
+        return std::max(20, VFX::Trunc(GetPercentageCustom(FMin + FPageSize) * track));
     return 40;
 }
 
@@ -185,7 +185,7 @@ QRect FXScrollbar::ThumbRect() const
 {
     const int track = std::max(0, Length() - 2 * ButtonSide() - 2 * kSliderSpacing);
     const int thumb = std::min(ThumbLength(), track);
-    const int offset = ButtonSide() + kSliderSpacing + Trunc(GetPercentage() * (track - thumb));
+    const int offset = ButtonSide() + kSliderSpacing + VFX::Trunc(GetPercentage() * (track - thumb));
     const int cross = Cross();
     const int thick = FMinimised && FExpand < 128 ? std::max(2, cross / 2) : cross - 4;
     int crossStart = (cross - thick) / 2;
@@ -298,7 +298,7 @@ void FXScrollbar::mouseMoveEvent(QMouseEvent *e)
     if (len <= 0)
         return;
     const double pos = double(Along(e->position().toPoint()) - thumb / 2.0) / len;
-    UserSetPosition(FMin + Round(pos * (FMax - FMin)));
+    UserSetPosition(FMin + VFX::Round(pos * (FMax - FMin)));
 }
 
 void FXScrollbar::mouseReleaseEvent(QMouseEvent *e)

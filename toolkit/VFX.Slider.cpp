@@ -179,13 +179,13 @@ int FXSlider::ThumbCenter() const
 {
     if (FDragging && !AlwaysSnap && FDragAlong >= 0)
         return std::clamp(FDragAlong, TrackStart(), TrackStart() + TrackLength());
-    return TrackStart() + Round(GetPercentage() * TrackLength());
+    return TrackStart() + VFX::Round(GetPercentage() * TrackLength());
 }
 
 int FXSlider::PositionAt(int Along) const
 {
     const double p = std::clamp(double(Along - TrackStart()) / TrackLength(), 0.0, 1.0);
-    return FMin + Round(p * (FMax - FMin));
+    return FMin + VFX::Round(p * (FMax - FMin));
 }
 
 void FXSlider::UpdateColors()

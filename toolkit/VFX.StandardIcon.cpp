@@ -128,8 +128,8 @@ void FXStandardIcon::PaintBuffer(QPainter &Canvas)
         break;
     }
     case FXStandardIconType::Star: {
-        const double size = Trunc(w / 2.25);
-        const double top = Round(h / 7.5);
+        const double size = VFX::Trunc(w / 2.25);
+        const double top = VFX::Round(h / 7.5);
         const double cx = w / 2;
         const double cy = top + size;
         QPainterPath star;

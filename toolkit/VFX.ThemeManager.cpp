@@ -92,7 +92,7 @@ private:
             arg.endStructure();
             if (r >= 0 && r <= 1 && g >= 0 && g <= 1 && b >= 0 && b <= 1) {
                 HasAccent = true;
-                Accent = MakeColor(Round(r * 255), Round(g * 255), Round(b * 255));
+                Accent = MakeColor(VFX::Round(r * 255), VFX::Round(g * 255), VFX::Round(b * 255));
             }
         }
     }

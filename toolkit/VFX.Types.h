@@ -18,10 +18,12 @@ enum class FXOrientation { Horizontal, Vertical };
 // VCL-style docking of a control inside its parent (see AlignControls in VFX.Controls).
 enum class FXAlign { None, Top, Bottom, Left, Right, Client };
 
+namespace VFX {
 // Round to nearest with halves to the even neighbour; trunc toward zero. Used everywhere the
 // toolkit says "round" or "trunc".
 inline int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 inline int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+} // namespace VFX
 
 // Every toolkit control and window: a theme change walks the window tree through UpdateTheme.
 class IFXComponent

@@ -183,15 +183,21 @@ TEST_F(VfxControls, StateTextShowsForItsDurationAfterEachClick)
     b->SetStateText(QStringLiteral("Copied!"));
     b->StateImage()->SetGlyphs(IconGlyph(0xE001));
     b->AutoStateToggle = true;
-    b->StateDuration = 150;
+    b->StateDuration = 400;
     Show();
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_TRUE(b->StateEnabled());
-    QTest::qWait(100);
+    QTest::qWait(250);
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10)); // restarts the timer
-    QTest::qWait(100);
+    QTest::qWait(250);
     EXPECT_TRUE(b->StateEnabled());
-    EXPECT_TRUE(WaitFor([&] { return !b->StateEnabled(); }, 500));
+    EXPECT_TRUE(WaitFor([&] { return !b->StateEnabled(); }, 1000));
+    // Without a duration each click toggles.
+    b->StateDuration = 0;
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(b->StateEnabled());
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_FALSE(b->StateEnabled());
 }
 
 TEST_F(VfxControls, RepeatWhenPressedClicksWhileHeld)

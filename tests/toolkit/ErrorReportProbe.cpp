@@ -51,6 +51,9 @@ int main(int argc, char **argv)
         title = box->windowTitle();
         for (FXButton *b : box->findChildren<FXButton *>())
             buttons += b->Text() + QLatin1Char(' ');
+        // A picture of the box for a person to look at, when asked for.
+        if (const QString png = qEnvironmentVariable("VTR_ERRORBOX_PNG"); !png.isEmpty())
+            box->grab().save(png, "PNG");
         if (FXButton *copy = ButtonNamed(box, QStringLiteral("Copy")))
             QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(10, 10));
     });
