@@ -69,6 +69,8 @@ TEST_P(SyncTransfer, FullTransferOfAwkwardNames)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(copying[i], QString("Copying file %1/4 (%2)").arg(i + 1).arg(QFileInfo(plan[i]).fileName()));
     EXPECT_TRUE(ui.Events.contains("title:Step 3/3 Writing drive configuration"));
+    // 0 at the start, 100 after the one deletion, 0 again, a quarter per copy, 100 for the drive file.
+    EXPECT_EQ(ui.ProgressValues, (QList<int>{0, 0, 100, 0, 25, 50, 75, 100, 100}));
     EXPECT_FALSE(ui.TaskOpen);
 
     QStringList expected = {"Rock -- Band -- Song.flac", "Artist -- Title.mp3", "AC_DC -- Live_ _Wow_.mp3",
