@@ -427,3 +427,63 @@ TEST(ID3v2Write, EmptyTagsAreNotWritten)
     tag.SetUnicodeText("TIT2", QString());
     EXPECT_EQ(tag.Frame(0)->Stream.Data(), QByteArray("\x01\xFF\xFE\x00\x00", 5));
 }
+
+TEST(ID3v2Options, CoverArtsSkippedTlenAndNativeText)
+{
+    const QByteArray body = Frame23("APIC", QByteArray("\0image/png\0\x03\0", 13) + QByteArray(5000, 'p')) +
+                            Frame23("TLEN", QByteArray("\0" "61500", 6)) +
+                            Frame24("TPE1", QByteArray("\x03" "Caf\xC3\xA9", 6));
+    TID3v2Tag tag;
+    tag.ParseCoverArts = false;
+    tag.UseTLENForPlaytime = true;
+    TMemoryStream s(Tag(3, body));
+    ASSERT_EQ(tag.LoadFromStream(s), 0);
+    EXPECT_EQ(tag.CoverArtCount(), 1);
+    EXPECT_EQ(tag.Frame(tag.GetFrameIndexOfCoverArtIndex(0))->Stream.Size(), 0);
+    EXPECT_EQ(tag.GetUnicodeText("TLEN"), "61500");
+    EXPECT_DOUBLE_EQ(tag.PlayTime(), 61.5);
+    // A frame stored as UTF-8 (a 2.4 frame in a 2.3 tag, as some taggers do) read as native text.
+    EXPECT_EQ(tag.GetUnicodeText("TPE1"), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(tag.GetUnicodeText("TPE1", true), QStringLiteral("Caf\u00c3\u00a9"));
+}
+
+// Unsynchronisation is undone in 61440-byte pieces; an FF closing one piece still swallows the
+// 00 that opens the next.
+TEST(ID3v2Unsync, StuffingAcrossThePieceBoundary)
+{
+    const QByteArray apicHead("\0image/png\0\x03\0", 13);
+    // One APIC frame whose data has FF at index 61439 and the stuffed 00 at 61440.
+    QByteArray raw = apicHead + QByteArray(61439 - apicHead.size(), 'b');
+    raw += char(0xFF);
+    raw += '\0';
+    raw += QByteArray(100, 'c');
+    TID3v2Tag tag;
+    TMemoryStream s(Tag(4, Frame24("APIC", raw, 0x0002)));
+    ASSERT_EQ(tag.LoadFromStream(s), 0);
+    const QByteArray &got = tag.Frame(0)->Stream.Data();
+    ASSERT_EQ(got.size(), raw.size() - 1);
+    EXPECT_EQ(uint8_t(got[61439]), 0xFF);
+    EXPECT_EQ(got[61440], 'c');
+}
+
+// An MPEG-1 Layer III stream with a VBRI header (Fraunhofer encoders), written as raw frames.
+TEST(ID3v2Audio, VbriHeader)
+{
+    // 0xFFFB9064: MPEG-1 Layer III, 128 kbit/s, 44100 Hz, joint stereo: 417-byte frames.
+    const QByteArray header("\xFF\xFB\x90\x64", 4);
+    QByteArray first = header + QByteArray(32, '\0') + "VBRI" + QByteArray("\x00\x01", 2) + QByteArray("\x02\x40", 2) +
+                       QByteArray("\x00\x4B", 2) + BE32(417 * 100) + BE32(100);
+    first += QByteArray(417 - first.size(), '\0');
+    QByteArray audio = first;
+    for (int i = 0; i < 100; ++i)
+        audio += header + QByteArray(413, '\0');
+    TID3v2Tag tag;
+    TMemoryStream s(audio);
+    EXPECT_EQ(tag.LoadFromStream(s), 1);
+    EXPECT_TRUE(tag.MPEGInfo.HasVBRI);
+    EXPECT_EQ(tag.MPEGInfo.FrameCount, 100u);
+    EXPECT_EQ(tag.MPEGInfo.EncoderDelay, 0x240);
+    EXPECT_EQ(tag.MPEGInfo.FrameSize, 417u);
+    EXPECT_NEAR(tag.PlayTime(), (100.0 * 1152 - 0x240) / 44100, 1e-9);
+    EXPECT_EQ(tag.BitRate(), int(std::floor(audio.size() / (tag.PlayTime() * 125) + 0.5)));
+}
