@@ -59,6 +59,8 @@ TEST(SyncUSBDrives, BindMountsAndPseudoFileSystemsAreNotDrives)
     FakeDrives f;
     QByteArray extra = vtrtest::ReadFile(f.sources.MountInfo);
     extra += "91 30 8:161 /music " + (f.dir.path() + "/bind").toUtf8() + " rw - vfat /dev/sdz1 rw\n";
+    // Damaged lines are skipped.
+    extra += "garbage\n1 2 3\n92 30 8:161 / /x rw - vfat\n93 30 8:161 / /y rw shared:1 vfat /dev/sdz1 rw\n\n";
     vtrtest::WriteFile(f.sources.MountInfo, extra);
     EXPECT_EQ(GetUSBDrives(f.sources), QStringList{f.usb});
     const QList<platform::MountEntry> mounts = platform::MountedBlockDevices(f.sources);
@@ -132,6 +134,28 @@ TEST(SyncFatGeometry, RealImages)
         EXPECT_EQ(g.FreeClusters, g.Clusters - (c.fatBits == 32 ? 1 : 0)) << c.fatBits;
     }
     QTemporaryDir dir;
+    // Damaged boot sectors of a real image: no geometry, and no reading past what is there.
+    const QString good = dir.path() + "/good.img";
+    ASSERT_EQ(vtrtest::RunProgram("mkfs.vfat", {"-F", "16", "-C", good, "16384"}), 0);
+    const QByteArray image = vtrtest::ReadFile(good).left(64 * 1024);
+    struct Damage { int offset; QByteArray bytes; };
+    const QList<Damage> damages = {
+        {11, QByteArray("\x00\x00", 2)},  // bytes per sector 0
+        {11, QByteArray("\x00\x03", 2)},  // 768 bytes per sector
+        {13, QByteArray("\x00", 1)},       // no sectors per cluster
+        {13, QByteArray("\x03", 1)},       // not a power of two
+        {16, QByteArray("\x00", 1)},       // no FAT
+        {22, QByteArray("\x00\x00", 2)},  // no FAT size (FAT32 field 0 too)
+        {19, QByteArray("\x01\x00", 2)},  // fewer sectors than the FATs take
+        {22, QByteArray("\xff\xff", 2)},  // a FAT larger than the file
+        {510, QByteArray("\x00\x00", 2)}, // no boot signature
+    };
+    for (const Damage &d : damages) {
+        QByteArray bad = image;
+        bad.replace(d.offset, d.bytes.size(), d.bytes);
+        vtrtest::WriteFile(dir.path() + "/bad.img", bad);
+        EXPECT_FALSE(platform::ReadFatGeometry(dir.path() + "/bad.img").Valid) << "offset " << d.offset;
+    }
     vtrtest::WriteFile(dir.path() + "/not-fat", QByteArray(4096, 'x'));
     EXPECT_FALSE(platform::ReadFatGeometry(dir.path() + "/not-fat").Valid);
     EXPECT_FALSE(platform::ReadFatGeometry(dir.path() + "/missing").Valid);
