@@ -10,6 +10,22 @@
 
 #include <algorithm>
 
+namespace {
+// LocalFileToLibrary, and whether that file is in LibraryFiles: a name found in the index is a
+// library file by construction, so only the string rule needs the lookup.
+QString LibraryFileOf(const TAppState &state, const QString &driveFile, bool &inLibrary)
+{
+    const auto it = state.FlattenedIndex.constFind(FlattenedKey(driveFile.mid(state.DrivePath.size())));
+    if (it != state.FlattenedIndex.cend()) {
+        inLibrary = true;
+        return it.value();
+    }
+    const QString library = LocalFileToLibrary(state, driveFile);
+    inLibrary = state.LibraryFiles.Contains(library);
+    return library;
+}
+} // namespace
+
 bool IsWanted(const TAppState &state, const QString &libraryFile)
 {
     return state.WantedFiles.Contains(libraryFile);
@@ -41,10 +57,9 @@ void RebuildWantedItems(TAppState &state, ISyncUI &ui)
     ui.UpdateComparisonUI();
     QStringList wanted;
     for (const QString &d : state.DriveFiles.Strings()) {
-        const QString library = LocalFileToLibrary(state, d);
-        // A name found in the index is a library file by construction.
-        if (state.FlattenedIndex.contains(FlattenedKey(d.mid(state.DrivePath.size())))
-            || state.LibraryFiles.Contains(library))
+        bool inLibrary = false;
+        const QString library = LibraryFileOf(state, d, inLibrary);
+        if (inLibrary)
             wanted.append(library);
     }
     state.WantedFiles.AddStrings(wanted);
@@ -64,9 +79,9 @@ void RebuildComparison(TAppState &state, ISyncUI &ui)
     }
     QStringList remove;
     for (const QString &d : state.DriveFiles.Strings()) {
-        if (state.FlattenedIndex.contains(FlattenedKey(d.mid(state.DrivePath.size()))))
-            continue;
-        if (!state.LibraryFiles.Contains(LocalFileToLibrary(state, d)))
+        bool inLibrary = false;
+        LibraryFileOf(state, d, inLibrary);
+        if (!inLibrary)
             remove.append(d);
     }
     state.FilesToAdd.AddStrings(add);
