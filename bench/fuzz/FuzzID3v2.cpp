@@ -7,11 +7,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (bool buffered : {false, true}) {
+    for (int variant = 0; variant < 3; ++variant) {
+        const bool buffered = variant == 1;
         TMemoryStream stream(bytes);
         TID3v2Tag tag;
         tag.BeginningSearchLength = buffered ? 64 : 0;
         tag.UseTLENForPlaytime = buffered;
+        // Options off the default road: pictures skipped, unsynchronisation kept, no trimming.
+        tag.ParseCoverArts = variant != 2;
+        tag.AutoRemoveUnsynchronisation = variant != 2;
+        tag.TrimText = variant != 2;
         tag.LoadFromStream(stream, buffered);
         tag.GetUnicodeText("TIT2");
         tag.GetUnicodeText("TPE1", true);

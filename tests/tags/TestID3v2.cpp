@@ -277,9 +277,26 @@ TEST(ID3v2Search, TagBehindBeginningSearchAndInContainers)
 
     TID3v2Tag wave;
     ASSERT_EQ(wave.LoadFromFile(Fixture("wave-id3-chunk.wav")), 0);
-    EXPECT_EQ(wave.SourceFileType(), sftWAVE);
-    EXPECT_EQ(wave.GetUnicodeText("TIT2"), "In Chunk");
     EXPECT_NEAR(wave.PlayTime(), 0.25, 0.001);
+
+    struct Case
+    {
+        const char *file;
+        TSourceFileType type;
+        QString title;
+    } cases[] = {
+        {"wave-id3-chunk.wav", sftWAVE, "In Chunk"},
+        {"aiff-id3-chunk.aiff", sftAIFF, "In AIFF"},
+        {"dsf-id3.dsf", sftDSF, "In DSF"},
+        {"dff-id3.dff", sftDFF, "In DFF"},
+        {"ffmpeg-rf64.wav", sftRF64, ""},
+    };
+    for (const auto &c : cases) {
+        TID3v2Tag t;
+        EXPECT_EQ(t.LoadFromFile(Fixture(c.file)), c.title.isEmpty() ? 1 : 0) << c.file;
+        EXPECT_EQ(t.SourceFileType(), c.type) << c.file;
+        EXPECT_EQ(t.GetUnicodeText("TIT2"), c.title) << c.file;
+    }
 }
 
 // --- audio properties ----------------------------------------------------------------------
