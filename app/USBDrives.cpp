@@ -15,11 +15,23 @@ unsigned char GetDriveBusType(const QString &root, const platform::DriveSources 
     return platform::BusTypeOfSysPath(m.SysPath);
 }
 
+namespace {
+// A system started from a USB disk mounts its own file systems from USB too; offering those as a
+// stick would offer to wipe the running system.
+bool IsSystemMount(const QString &mountPoint)
+{
+    static const QStringList system = {"/", "/boot/", "/efi/", "/usr/", "/var/", "/etc/", "/opt/", "/srv/",
+                                       "/home/", "/tmp/", "/root/"};
+    return system.contains(mountPoint) || mountPoint.startsWith(QLatin1String("/boot/"));
+}
+} // namespace
+
 QStringList GetUSBDriveLetters(const platform::DriveSources &sources)
 {
     QStringList roots;
     for (const platform::MountEntry &m : platform::MountedBlockDevices(sources))
-        if (platform::BusTypeOfSysPath(m.SysPath) == platform::BusTypeUsb && !roots.contains(m.MountPoint))
+        if (platform::BusTypeOfSysPath(m.SysPath) == platform::BusTypeUsb && !IsSystemMount(m.MountPoint)
+            && !roots.contains(m.MountPoint))
             roots.append(m.MountPoint);
     std::sort(roots.begin(), roots.end());
     return roots;

@@ -9,7 +9,8 @@
 
 // Bus of the drive mounted at root (platform::BusTypeUsb is 7); 0 when it cannot be queried.
 unsigned char GetDriveBusType(const QString &root, const platform::DriveSources &sources);
-// Mount points of the mounted drives whose bus is USB, sorted.
+// Mount points of the mounted drives whose bus is USB, sorted; the running system's own mounts
+// ("/", "/boot/...", "/home", ...) are never offered, even from a USB disk.
 QStringList GetUSBDriveLetters(const platform::DriveSources &sources);
 QStringList GetUSBDrives(const platform::DriveSources &sources);
 // True when path (trailing '/' optional, links resolved) is one of the USB drives.

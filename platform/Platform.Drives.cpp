@@ -118,7 +118,9 @@ QList<MountEntry> MountedBlockDevices(const DriveSources &sources)
 
 bool FindMount(const DriveSources &sources, const QString &root, MountEntry &entry)
 {
-    const QString want = WithSlash(QDir::cleanPath(root));
+    // Mount points in mountinfo are real paths: resolve links in the one asked about.
+    const QString real = QFileInfo(root).canonicalFilePath();
+    const QString want = WithSlash(real.isEmpty() ? QDir::cleanPath(root) : real);
     const QList<MountEntry> mounts = MountedBlockDevices(sources);
     // The last mount over a point is the one that shows.
     for (auto it = mounts.crbegin(); it != mounts.crend(); ++it) {

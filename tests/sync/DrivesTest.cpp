@@ -67,6 +67,19 @@ TEST(SyncUSBDrives, BindMountsAndPseudoFileSystemsAreNotDrives)
     ASSERT_EQ(mounts.size(), 2);  // /proc and the tmpfs are not block devices
 }
 
+// A system started from a USB disk: its own mounts are not sticks to wipe.
+TEST(SyncUSBDrives, SystemMountsOfUsbDiskAreNotOffered)
+{
+    FakeDrives f;
+    QByteArray extra = vtrtest::ReadFile(f.sources.MountInfo);
+    for (const char *point : {"/", "/boot/efi", "/home", "/var"})
+        extra += QByteArray("95 1 8:161 / ") + point + " rw - ext4 /dev/sdz1 rw\n";
+    vtrtest::WriteFile(f.sources.MountInfo, extra);
+    EXPECT_EQ(GetUSBDrives(f.sources), QStringList{f.usb});
+    EXPECT_EQ(GetDriveBusType("/", f.sources), platform::BusTypeUsb);  // still a USB disk
+    EXPECT_FALSE(IsUSBDrive("/", f.sources));
+}
+
 TEST(SyncUSBDrives, BusTypeOfSysPaths)
 {
     struct Case { const char *path; unsigned char bus; };
