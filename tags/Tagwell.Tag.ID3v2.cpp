@@ -1387,10 +1387,21 @@ int TID3v2Tag::SaveToFile(const QString &fileName, bool buffered)
         }
         uint8_t head[12] = {};
         file->ReadZeroFilled(head, 12);
+        const bool riff = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+        const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
+                          (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
+        if (riff || aiff) {
+            const int code = SaveToContainer(*file, fileName, aiff, existed ? int(before.st_mode & 07777) : -1);
+            if (code == 0 && PreserveFileDateTime && existed) {
+                struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ::utimensat(AT_FDCWD, path.constData(), times, 0);
+            }
+            return code;
+        }
         if (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0 ||
             std::memcmp(head, "FORM", 4) == 0 || std::memcmp(head, "DSD ", 4) == 0 ||
             std::memcmp(head, "FRM8", 4) == 0)
-            return 7; // tags inside containers are not written by this reader
+            return 7; // RF64, DSF and DFF files are not rewritten
         uint32_t oldSize = 0;
         if (std::memcmp(head, "ID3", 3) == 0 && head[3] >= 2 && head[3] <= 4) {
             oldSize = Synchsafe(head + 6) + 10;
@@ -1441,4 +1452,70 @@ int TID3v2Tag::SaveToFile(const QString &fileName, bool buffered)
     } catch (const std::exception &) {
         return 65535;
     }
+}
+
+// WAVE and AIFF: every chunk but the old tag chunk is copied in order, the new tag goes into one
+// chunk ("id3 " or "ID3 ") at the end, and the container size is set to match. Through a
+// temporary file, as for MPEG files.
+int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, bool bigEndian, int mode)
+{
+    const QString tmpName = fileName + QStringLiteral(".tmp");
+    const int64_t fileSize = file.Size();
+    auto put32 = [bigEndian](char *out, uint32_t v) {
+        if (bigEndian) {
+            PutBigEndian32(out, v);
+        } else {
+            out[0] = char(v);
+            out[1] = char(v >> 8);
+            out[2] = char(v >> 16);
+            out[3] = char(v >> 24);
+        }
+    };
+    try {
+        TFileStream out(tmpName, TFileStream::fmCreate);
+        if (mode >= 0)
+            ::chmod(QFile::encodeName(tmpName).constData(), mode_t(mode));
+        char head[12];
+        file.Seek(0, TSeekOrigin::soBeginning);
+        file.ReadBuffer(head, 12);
+        out.WriteBuffer(head, 12);
+        int64_t pos = 12;
+        while (fileSize - pos >= 8) {
+            uint8_t ch[8];
+            file.Seek(pos, TSeekOrigin::soBeginning);
+            file.ReadZeroFilled(ch, 8);
+            const uint64_t size = bigEndian ? BigEndian32(ch + 4) : LittleEndian32(ch + 4);
+            const int64_t whole = std::min<int64_t>(8 + int64_t(size) + int64_t(size & 1), fileSize - pos);
+            const bool tagChunk = std::memcmp(ch, "id3 ", 4) == 0 || std::memcmp(ch, "ID3 ", 4) == 0 ||
+                                  std::memcmp(ch, "ID32", 4) == 0;
+            if (!tagChunk) {
+                file.Seek(pos, TSeekOrigin::soBeginning);
+                if (out.CopyFrom(file, whole) != whole)
+                    throw EStreamError(QStringLiteral("Stream read error"));
+                if (whole & 1)
+                    out.WriteBuffer("", 1);
+            }
+            pos += whole;
+        }
+        const QByteArray tag = RenderTag(VersionToWrite(), 0);
+        char ch[8];
+        std::memcpy(ch, bigEndian ? "ID3 " : "id3 ", 4);
+        put32(ch + 4, uint32_t(tag.size()));
+        out.WriteBuffer(ch, 8);
+        out.WriteBuffer(tag.constData(), tag.size());
+        if (tag.size() & 1)
+            out.WriteBuffer("", 1);
+        char size[4];
+        put32(size, uint32_t(out.Size() - 8));
+        out.Seek(4, TSeekOrigin::soBeginning);
+        out.WriteBuffer(size, 4);
+    } catch (const std::exception &) {
+        QFile::remove(tmpName);
+        return 7;
+    }
+    if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        QFile::remove(tmpName);
+        return 6;
+    }
+    return 0;
 }

@@ -1,4 +1,5 @@
 #include "Tagwell.Tag.ID3v2.h"
+#include "Tagwell.Tag.WAV.h"
 
 #include "TagBytes.h"
 #include "support/TestSupport.h"
@@ -503,4 +504,31 @@ TEST(ID3v2Audio, VbriHeader)
     EXPECT_EQ(tag.MPEGInfo.FrameSize, 417u);
     EXPECT_NEAR(tag.PlayTime(), (100.0 * 1152 - 0x240) / 44100, 1e-9);
     EXPECT_EQ(tag.BitRate(), int(std::floor(audio.size() / (tag.PlayTime() * 125) + 0.5)));
+}
+
+TEST(ID3v2Write, TagChunkInWaveAndAiff)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"wave-id3-chunk.wav", "aiff-id3-chunk.aiff", "ffmpeg-info.wav"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(QFile::copy(Fixture(name), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        TID3v2Tag tag;
+        tag.LoadFromFile(path);
+        const TSourceFileType type = tag.SourceFileType();
+        const double seconds = tag.PlayTime();
+        tag.SetUnicodeText("TIT2", QStringLiteral("Rewritten \u00e9"));
+        tag.SetUnicodeText("TPE1", "Someone");
+        ASSERT_EQ(tag.SaveToFile(path), 0) << name;
+        TID3v2Tag back;
+        ASSERT_EQ(back.LoadFromFile(path), 0) << name;
+        EXPECT_EQ(back.SourceFileType(), type) << name;
+        EXPECT_EQ(back.GetUnicodeText("TIT2"), QStringLiteral("Rewritten \u00e9")) << name;
+        EXPECT_EQ(back.GetUnicodeText("TPE1"), "Someone") << name;
+        EXPECT_DOUBLE_EQ(back.PlayTime(), seconds) << name;
+    }
+    // The WAVE reader still finds its INFO list in the rewritten file.
+    TWAVTag wav;
+    EXPECT_EQ(wav.LoadFromFile(dir.filePath("ffmpeg-info.wav")), 0);
+    EXPECT_EQ(wav.ReadFrameByNameAsText("INAM"), "FF Title");
 }
