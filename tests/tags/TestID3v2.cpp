@@ -532,3 +532,39 @@ TEST(ID3v2Write, TagChunkInWaveAndAiff)
     EXPECT_EQ(wav.LoadFromFile(dir.filePath("ffmpeg-info.wav")), 0);
     EXPECT_EQ(wav.ReadFrameByNameAsText("INAM"), "FF Title");
 }
+
+// Frame flags and their extra bytes survive a rewrite in either version.
+TEST(ID3v2Write, FrameFlagsAndExtraBytesRoundTrip)
+{
+    QTemporaryDir dir;
+    for (TID3v2SaveVersion version : {sfid3v23, sfid3v24}) {
+        const QString path = dir.filePath("f.mp3");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(Fixture("compressed-frame.mp3"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        TID3v2Tag tag;
+        ASSERT_EQ(tag.LoadFromFile(path), 0);
+        TID3v2Frame *f = tag.Frame(tag.FrameExists("TPE1"));
+        f->GroupingIdentity = true;
+        f->GroupIdentifier = 0x42;
+        f->Encrypted = true;
+        f->EncryptionMethod = 0x81;
+        f->ReadOnly = true;
+        const QByteArray compressed = tag.Frame(tag.FrameExists("TIT2"))->Stream.Data();
+        tag.WriteVersion = version;
+        ASSERT_EQ(tag.SaveToFile(path), 0);
+        TID3v2Tag back;
+        ASSERT_EQ(back.LoadFromFile(path), 0);
+        const TID3v2Frame *t = back.Frame(back.FrameExists("TIT2"));
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->Compressed);
+        EXPECT_EQ(t->DataLengthIndicatorValue, 14u);
+        EXPECT_EQ(t->Stream.Data(), compressed);
+        const TID3v2Frame *p = back.Frame(back.FrameExists("TPE1"));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->GroupingIdentity && p->Encrypted && p->ReadOnly);
+        EXPECT_EQ(p->GroupIdentifier, 0x42);
+        EXPECT_EQ(p->EncryptionMethod, 0x81);
+        EXPECT_EQ(back.GetUnicodeText("TPE1"), "Plain");
+    }
+}
