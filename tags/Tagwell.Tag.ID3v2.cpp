@@ -675,6 +675,25 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
             const uint64_t size = BigEndian32(ch + 4);
             if (isID(ch, "ID3 "))
                 return tagAt(pos + 8);
+            if (isID(ch, "COMM") && ParseAudioAttributes) {
+                // Channels, sample frames, bits per sample, then the rate as an 80-bit float.
+                uint8_t c[18];
+                stream.ReadZeroFilled(c, 18);
+                const int channels = BigEndian16(c);
+                const uint32_t frames = BigEndian32(c + 2);
+                const int bits = BigEndian16(c + 6);
+                const int exponent = ((c[8] & 0x7F) << 8 | c[9]) - 16383 - 63;
+                uint64_t mantissa = 0;
+                for (int i = 0; i < 8; ++i)
+                    mantissa = mantissa << 8 | c[10 + i];
+                const double rate = (exponent < -1100 || exponent > 1100) ? 0 : std::ldexp(double(mantissa), exponent);
+                if (rate >= 1) {
+                    FPlayTime = frames / rate;
+                    FSampleCount = frames;
+                    FBitRate = int(std::lround(rate * channels * bits / 1000));
+                }
+                FPlayTimeKnown = true;
+            }
             if (size > uint64_t(end - pos))
                 return false; // runs past the end: no tag chunk behind it
             pos += 8 + int64_t(size) + int64_t(size & 1);
@@ -683,6 +702,24 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
     }
     if (isID(head, "DSD ")) {
         FSourceFileType = sftDSF;
+        if (ParseAudioAttributes) {
+            // The "fmt " chunk follows the 28-byte "DSD " chunk.
+            uint8_t f[52];
+            stream.Seek(start + 28, TSeekOrigin::soBeginning);
+            stream.ReadZeroFilled(f, 52);
+            if (isID(f, "fmt ")) {
+                const uint32_t channels = LittleEndian32(f + 24);
+                const uint32_t rate = LittleEndian32(f + 28);
+                const uint32_t bits = LittleEndian32(f + 32);
+                const uint64_t samples = LittleEndian64(f + 36);
+                if (rate > 0) {
+                    FPlayTime = double(samples) / rate;
+                    FSampleCount = samples;
+                    FBitRate = int(uint64_t(rate) * channels * bits / 1000);
+                }
+            }
+            FPlayTimeKnown = true;
+        }
         uint8_t off[8];
         stream.Seek(start + 20, TSeekOrigin::soBeginning);
         stream.ReadZeroFilled(off, 8);

@@ -298,6 +298,14 @@ TEST(ID3v2Search, TagBehindBeginningSearchAndInContainers)
         EXPECT_EQ(t.SourceFileType(), c.type) << c.file;
         EXPECT_EQ(t.GetUnicodeText("TIT2"), c.title) << c.file;
     }
+    // Audio attributes of the containers: 8 kHz 16-bit mono AIFF, DSD64 mono DSF, both 0.1 s.
+    TID3v2Tag aiff, dsf;
+    aiff.LoadFromFile(Fixture("aiff-id3-chunk.aiff"));
+    EXPECT_NEAR(aiff.PlayTime(), 0.1, 1e-9);
+    EXPECT_EQ(aiff.BitRate(), 128);
+    dsf.LoadFromFile(Fixture("dsf-id3.dsf"));
+    EXPECT_NEAR(dsf.PlayTime(), 0.1, 1e-9);
+    EXPECT_EQ(dsf.BitRate(), 2822);
 }
 
 // --- audio properties ----------------------------------------------------------------------
