@@ -283,7 +283,9 @@ int TWMATag::LoadTags(TStream &stream)
         return true;
     };
 
-    std::function<bool(TCursor)> walk = [&](TCursor objects) -> bool {
+    // The header extension holds objects of its own; it is only honoured at the top level, so a
+    // file cannot nest it deeply enough to exhaust the stack.
+    std::function<bool(TCursor, bool)> walk = [&](TCursor objects, bool topLevel) -> bool {
         while (objects.Left() > 0) {
             TGuid id;
             if (!objects.Guid(id) || !objects.Has(8))
@@ -358,12 +360,12 @@ int TWMATag::LoadTags(TStream &stream)
                              QByteArray(body.Here(), valueLength));
                     body.Skip(valueLength);
                 }
-            } else if (id == HeaderExtensionObject) {
+            } else if (id == HeaderExtensionObject && topLevel) {
                 if (!body.Has(22))
                     return false;
                 body.Skip(18);
                 const int64_t dataSize = int64_t(body.Int(4));
-                if (!body.Has(dataSize) || !walk(TCursor(body.Here(), dataSize)))
+                if (!body.Has(dataSize) || !walk(TCursor(body.Here(), dataSize), false))
                     return false;
             } else if (id == MetadataObject) {
                 if (!readMetadata(body, stored))
@@ -394,7 +396,7 @@ int TWMATag::LoadTags(TStream &stream)
         }
         return true;
     };
-    if (!walk(TCursor(header.constData() + 30, header.size() - 30)))
+    if (!walk(TCursor(header.constData() + 30, header.size() - 30), true))
         damaged = true;
 
     // Attributes the runtime derives from the file and stream properties come first.

@@ -169,6 +169,16 @@ TEST(WMATag, DamagedAndForeignInput)
         EXPECT_EQ(tag.ReadFrameByNameAsText("Title"), c.titleKept ? "Kept" : "");
     }
 
+    // Header extensions nested fifty thousand deep: only the outer one is walked.
+    QByteArray nested;
+    const int depth = 50000;
+    for (int k = 0; k < depth; ++k)
+        nested.append(HeaderExtension + LE64(uint64_t(46) * (depth - k)) + QByteArray(18, '\0') +
+                      LE32(uint32_t(46 * (depth - k - 1))));
+    TWMATag deep;
+    EXPECT_EQ(LoadBytes(deep, AsfHeader({title, nested})), 0);
+    EXPECT_EQ(deep.ReadFrameByNameAsText("Title"), "Kept");
+
     // A picture record that is cut short.
     TWMATag tag;
     QByteArray record = BuildWMPictureRecord("abcdef", "image/png", 3, "d");
