@@ -126,8 +126,9 @@ public:
     FXFocusFlags FocusFlags;
     int Tag() const { return FTag; }
     void SetTag(int Value) { FTag = Value; }
-    QString Hint() const { return toolTip(); }
-    void SetHint(const QString &Value) { setToolTip(Value); }
+    // Text for the toolkit's hint window (kept here, not as a Qt tool tip).
+    QString Hint() const { return FHint; }
+    void SetHint(const QString &Value) { FHint = Value; }
     // Shown on a secondary click (not owned).
     IFXPopupMenu *PopupMenu = nullptr;
     // True when the accent focus line is drawn now (focus entered by keyboard).
@@ -243,6 +244,7 @@ private:
     bool FAlignWithMargins = true;
     FXAlign FAlign = FXAlign::None;
     int FTag = 0;
+    QString FHint;
     FXSideValues *FMarginsFill;
     FXSideValues *FInnerMarginsFill;
     FXSideValues *FPaddingFill;

@@ -307,6 +307,35 @@ TEST_F(VfxControls, LinkButtonUsesTheHandPointer)
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(VfxControls, IconSelectDrawsMappedGlyphsOnly)
+{
+    auto inked = [](const FXIconSelect &icon) {
+        QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        icon.DrawIcon(p, QRect(0, 0, 40, 40));
+        p.end();
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                n += qAlpha(img.pixel(x, y)) > 128;
+        return n;
+    };
+    FXIconSelect icon;
+    int changes = 0;
+    icon.OnChange = [&] { ++changes; };
+    icon.SetGlyphs(IconGlyph(0xE8C8));
+    EXPECT_GT(inked(icon), 50);
+    icon.SetSelectSegoe(IconGlyph(0xE000)); // not in the table
+    EXPECT_EQ(inked(icon), 0);
+    icon.SetIconType(FXIconType::None);
+    icon.SetSelectSegoe(IconGlyph(0xE8C8));
+    EXPECT_EQ(inked(icon), 0);
+    EXPECT_FALSE(icon.Enabled());
+    EXPECT_EQ(changes, 4);
+}
+
 TEST_F(VfxControls, GetCheckedTag)
 {
     auto *a = new FXButton(&window);

@@ -101,8 +101,8 @@ private:
             {QStringLiteral("Download"), FXButtonKind::Accent, 0xE118, false, 150},
             {QStringLiteral("Copy"), FXButtonKind::Normal, 0xE8C8, false, 110},
             {QStringLiteral("Cancel"), FXButtonKind::Normal, 0xE711, false, 124},
-            {QStringLiteral("Disabled"), FXButtonKind::Normal, 0, false, 120},
-            {QStringLiteral("Disabled"), FXButtonKind::Accent, 0, false, 120},
+            {QStringLiteral("Disabled"), FXButtonKind::Normal, 0, false, 110},
+            {QStringLiteral("Disabled"), FXButtonKind::Accent, 0, false, 110},
         };
         x = b.left() + 20;
         for (const Spec &s : row2) {
@@ -114,6 +114,8 @@ private:
             btn->setGeometry(x, b.top() + 98, s.width, 35);
             if (s.text == QLatin1String("Disabled"))
                 btn->setEnabled(false);
+            if (s.text == QLatin1String("Cancel"))
+                FFocused = btn;
             x += btn->width() + 8;
         }
         auto *under = new FXButton(this);
@@ -123,7 +125,7 @@ private:
         x += 128;
         auto *hover = new FXButton(this);
         hover->SetText(QStringLiteral("Hovered"));
-        hover->setGeometry(x, b.top() + 98, 120, 35);
+        hover->setGeometry(x, b.top() + 98, 110, 35);
         hover->Animation = false;
         hover->SetInteractionState(FXControlState::Hover);
 
@@ -204,6 +206,11 @@ private:
         accentIcon->SetUseAccentColor(true);
     }
 
+public:
+    // Shown with the keyboard focus line, as after Tab.
+    QWidget *FFocused = nullptr;
+
+private:
     QList<QRect> FCards;
     QList<std::pair<QRect, QString>> FCaptions;
 };
@@ -232,6 +239,10 @@ int main(int argc, char **argv)
     QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VTR_GALLERY_DEFAULT_DIR);
     QDir().mkpath(out);
     window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    if (window.FFocused)
+        window.FFocused->setFocus(Qt::TabFocusReason);
     int failures = 0;
     for (const auto &[mode, name] : {std::pair{FXDarkSetting::ForceLight, "controls-light.png"},
                                      std::pair{FXDarkSetting::ForceDark, "controls-dark.png"}}) {
