@@ -225,6 +225,53 @@ TEST(VfxIntAnim, StartFromCurrentInverseAndDestructionMidRun)
     EXPECT_EQ(target.MarginsFill()->Top(), frozen);
 }
 
+TEST(VfxIntAnim, LoopsInvertPauseAndDelay)
+{
+    FXIntAnim anim;
+    anim.StartValue = 0;
+    anim.EndValue = 10;
+    anim.SetSteps(5);
+    anim.SetDuration(0.02);
+    anim.Loop = true;
+    anim.LoopInverse = true;
+    std::vector<int> values;
+    int loops = 0;
+    anim.OnStep = [&](QObject *, int, int) { values.push_back(anim.CurrentValue()); };
+    anim.OnLoop = [&](QObject *) {
+        if (++loops == 2)
+            anim.Stop();
+    };
+    anim.Start();
+    ASSERT_TRUE(WaitFor([&] { return !anim.Running(); }));
+    EXPECT_EQ(values, (std::vector<int>{0, 2, 5, 7, 10, 10, 8, 5, 3, 0})); // inverse: 10 + trunc(-2.5) = 8
+    // Paused: no values arrive until it is resumed.
+    anim.Loop = false;
+    anim.Inverse = false;
+    anim.SetSteps(0);
+    anim.SetDuration(0.5);
+    values.clear();
+    anim.Start();
+    ASSERT_TRUE(WaitFor([&] { return values.size() >= 2; }));
+    anim.SetPaused(true);
+    EXPECT_EQ(anim.Status(), FXTaskStatus::Paused);
+    QTest::qWait(30);
+    const size_t paused = values.size();
+    QTest::qWait(80);
+    EXPECT_EQ(values.size(), paused);
+    anim.SetPaused(false);
+    ASSERT_TRUE(WaitFor([&] { return !anim.Running(); }));
+    EXPECT_EQ(values.back(), 10);
+    // A delay holds the first value back.
+    anim.SetDuration(0);
+    anim.SetDelay(0.2);
+    values.clear();
+    QElapsedTimer t;
+    t.start();
+    anim.Start();
+    ASSERT_TRUE(WaitFor([&] { return !values.empty(); }));
+    EXPECT_GE(t.elapsed(), 190);
+}
+
 TEST(VfxAsyncIntAnim, RunsInTheCallingThread)
 {
     FXAsyncIntAnim anim;
