@@ -243,6 +243,35 @@ TEST(GenericEditor, ArtworkOrderTypesAndMimeRules)
     EXPECT_EQ(wave->Title(), "Wave Title"); // still usable
 }
 
+TEST(GenericEditor, PictureBytesThatDoNotDecode)
+{
+    // The kind comes from the MIME text alone: PNG bytes labelled image/jpeg do not decode.
+    const QByteArray png = FixtureBytes("front.png");
+    TMP3Editor mp3;
+    mp3.Tagger->AddFrame("APIC");
+    TMemoryStream bytes(png);
+    mp3.Tagger->SetUnicodeCoverPictureFromStream(mp3.Tagger->Count() - 1, "", bytes, "image/jpeg", 3);
+    EXPECT_THROW(mp3.GetArtwork(0), Exception); // MP3: the failure reaches the caller
+
+    TFLACEditor flac;
+    TFlacTagCoverArtInfo flacInfo;
+    flacInfo.MIMEType = "image/jpeg";
+    flac.Tagger->SetCoverArt(flac.Tagger->AddMetaDataCoverArt(), png, flacInfo);
+    TVorbisEditor vorbis;
+    TOpusVorbisCoverArtInfo oggInfo;
+    oggInfo.MIMEType = "image/jpeg";
+    vorbis.Tagger->AddCoverArtFrame(png, oggInfo);
+    TWMAEditor wma;
+    wma.Tagger->AddFrame("WM/Picture", WMT_TYPE_BINARY)->Stream = BuildWMPictureRecord(png, "image/jpeg", 3, "");
+    for (TGenericEncodingEditor *editor : std::initializer_list<TGenericEncodingEditor *>{&flac, &vorbis, &wma}) {
+        EXPECT_EQ(editor->ArtworkCount(), 1u);
+        EXPECT_EQ(editor->GetArtwork(0), nullptr); // the others: no picture
+    }
+    oggInfo.MIMEType = "IMAGE/PNG"; // MIME text is compared lower-cased
+    vorbis.Tagger->AddCoverArtFrame(png, oggInfo);
+    EXPECT_NE(vorbis.GetArtwork(1), nullptr);
+}
+
 TEST(GenericEditor, LoadStatusOfMissingDamagedAndForeignFiles)
 {
     using S = TEncodingProcessStatus;

@@ -138,6 +138,17 @@ TEST(WMATag, AttributeFormsAndDerivedValues)
     EXPECT_EQ(count, 1); // the stream 1 record is not a file attribute
 }
 
+TEST(WMATag, RatingNormalisedTo255OnRequest)
+{
+    const QByteArray header = AsfHeader({AsfObject(ExtendedContent, LE16(1) + ExtendedEntry("WM/SharedUserRating", 3, LE32(50)))});
+    TWMATag plain, normalised;
+    normalised.NormalizeRatingTo255 = true;
+    ASSERT_EQ(LoadBytes(plain, header), 0);
+    ASSERT_EQ(LoadBytes(normalised, header), 0);
+    EXPECT_EQ(plain.ReadAsInteger("WM/SharedUserRating"), 50);
+    EXPECT_EQ(normalised.ReadAsInteger("WM/SharedUserRating"), 128); // trunc(50 / 99 * 255)
+}
+
 TEST(WMATag, DamagedAndForeignInput)
 {
     const QByteArray title = ContentDescriptionObject(Utf16z("Kept"), {});
