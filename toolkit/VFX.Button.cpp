@@ -123,11 +123,6 @@ FXIconSelect *FXButton::ShownImage() const
     return FStateEnabled ? FStateImage : FImage;
 }
 
-FXButtonKind FXButton::EffectiveKind() const
-{
-    return FKind;
-}
-
 void FXButton::UpdateCursor()
 {
     if (FAutomaticCursorPointer && FKind == FXButtonKind::Link)

@@ -103,8 +103,6 @@ public:
     // Blend position of the state animation, 0..255 (255 = settled).
     int AnimationPosition() const { return FAnimPos; }
 
-    bool IsReading() const override { return false; }
-
 protected:
     void UpdateColors() override;
     void UpdateRects() override;
@@ -120,7 +118,6 @@ private:
     void RelayoutAndRedraw();
     QString ShownText() const;
     FXIconSelect *ShownImage() const;
-    FXButtonKind EffectiveKind() const;
     void UpdateCursor();
 
     QString FText = QStringLiteral("Button");

@@ -417,11 +417,6 @@ void FXWindowsControl::resizeEvent(QResizeEvent *e)
         AlignControls(parentWidget());
 }
 
-void FXWindowsControl::moveEvent(QMoveEvent *e)
-{
-    QWidget::moveEvent(e);
-}
-
 void FXWindowsControl::enterEvent(QEnterEvent *e)
 {
     QWidget::enterEvent(e);
