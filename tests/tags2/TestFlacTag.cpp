@@ -251,3 +251,23 @@ TEST(FlacTag, SmallCommentChangeIsWrittenIntoThePadding)
         EXPECT_EQ(vtrtest::RunProgram("flac", {"-t", "-s", path}), 0);
     }
 }
+
+TEST(FlacTag, SaveKeepsALeadingId3v2Tag)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("id3.flac");
+    const QByteArray original = FixtureBytes("id3-front.flac");
+    vtrtest::WriteFile(path, original);
+    TFlacTag tag;
+    ASSERT_EQ(tag.LoadFromFile(path), 0);
+    const qsizetype id3Size = qsizetype(tag.FStartOffset);
+    tag.SetTextFrameText("TITLE", "Behind The Tag");
+    tag.ForceReWrite = true;
+    ASSERT_EQ(tag.SaveToFile(path), 0);
+    const QByteArray saved = vtrtest::ReadFile(path);
+    EXPECT_EQ(saved.left(id3Size), original.left(id3Size));
+    TFlacTag again;
+    ASSERT_EQ(again.LoadFromFile(path), 0);
+    EXPECT_EQ(again.ReadFrameByNameAsText("TITLE"), "Behind The Tag");
+    EXPECT_EQ(again.CoverArtCount(), 1);
+}

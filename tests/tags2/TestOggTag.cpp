@@ -213,7 +213,7 @@ TEST(OggTag, ByteSizeTexts)
 
 TEST(OggTag, SaveRebuildsTheCommentPagesAndKeepsTheStreamValid)
 {
-    for (const char *name : {"tagged.ogg", "tagged.opus", "big-comment.opus"}) {
+    for (const char *name : {"tagged.ogg", "tagged.opus", "big-comment.opus", "id3-front.ogg"}) {
         SCOPED_TRACE(name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QString::fromLatin1(name));
@@ -244,12 +244,15 @@ TEST(OggTag, SaveRebuildsTheCommentPagesAndKeepsTheStreamValid)
         EXPECT_EQ(picture, FixtureBytes("front.jpg"));
         EXPECT_DOUBLE_EQ(again.Info.PlayTime, playTime);
 
-        // Independent checks: page checksums and sequence (ogginfo / opusinfo), decoding (ffmpeg).
+        // Independent checks: page checksums and sequence (ogginfo / opusinfo) of the Ogg data
+        // (behind the ID3v2 tag, which the checkers take for a hole), decoding (ffmpeg).
         const bool opus = QString::fromLatin1(name).endsWith(".opus");
         const QString checker = opus ? "opusinfo" : "ogginfo";
+        const QString oggOnly = dir.filePath(QStringLiteral("ogg-only.") + QFileInfo(path).suffix());
+        vtrtest::WriteFile(oggOnly, vtrtest::ReadFile(path).mid(qsizetype(again.Info.ID3v2Size)));
         if (vtrtest::HaveProgram(checker)) {
             QByteArray output;
-            EXPECT_EQ(vtrtest::RunProgram(checker, {path}, &output), 0) << output.constData();
+            EXPECT_EQ(vtrtest::RunProgram(checker, {oggOnly}, &output), 0) << output.constData();
             EXPECT_FALSE(output.contains("WARNING")) << output.constData();
         }
         if (vtrtest::HaveProgram("ffmpeg")) {
