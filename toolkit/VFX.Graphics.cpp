@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,8 @@
 
 QString DefaultFormFontFamily()
 {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QStringLiteral("DejaVu Sans"); // no font database without a GUI application
     static const QString family = [] {
         const QString f = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
         return f.isEmpty() ? QStringLiteral("DejaVu Sans") : f;

@@ -1,6 +1,7 @@
 #include "VFX.IconFont.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QList>
 #include <QStringList>
 
@@ -53,8 +54,10 @@ QString FromCodePoint(char32_t c)
 
 QString IconFontFamily()
 {
-    static const QString family = [] {
-        const QString material = QStringLiteral("Material Icons");
+    const QString material = QStringLiteral("Material Icons");
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return material; // no font database without a GUI application
+    static const QString family = [material] {
         if (QFontDatabase::hasFamily(material))
             return material;
         // Not installed: register the Debian package's file directly when it exists.
