@@ -574,21 +574,35 @@ void TFlacTag::DeleteAllCoverArts()
     MetaBlocksCoverArts.clear();
 }
 
+namespace {
+
+// Sets the modification time back after a rewrite.
+void RestoreDate(const QString &fileName, const QDateTime &modified)
+{
+    QFile f(fileName);
+    if (f.open(QIODevice::ReadWrite))
+        f.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
 int TFlacTag::SaveToFile(const QString &fileName)
 {
-    TFlacTag layout;
-    QByteArray original;
-    {
-        QFile in(fileName);
-        if (!in.open(QIODevice::ReadOnly))
-            return 4;
-        original = in.readAll();
-    }
     const QDateTime modified = QFileInfo(fileName).lastModified();
+    std::unique_ptr<TFileStream> in;
     try {
-        TMemoryStream memory(original);
-        if (layout.Parse(memory, true) != 0 || layout.StreamType != fstNativeFlac)
+        in = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
+    } catch (const std::exception &) {
+        return 4;
+    }
+    TFlacTag layout;
+    uint8_t followingHeader[4] = {};
+    try {
+        TBufferedStream buffered(*in);
+        if (layout.Parse(buffered, true) != 0 || layout.StreamType != fstNativeFlac)
             return 65535;
+        buffered.SetPosition(layout.FVCOffset + layout.FTagSize);
+        buffered.ReadZeroFilled(followingHeader, 4);
     } catch (const std::exception &) {
         return 65535;
     }
@@ -621,57 +635,71 @@ int TFlacTag::SaveToFile(const QString &fileName)
                           [](const TMetaData &x, const TMetaData &y) { return x.Data == y.Data; });
     };
     const int64_t growth = comment.size() - layout.FTagSize;
-    const int64_t paddingHeader = layout.FVCOffset + layout.FTagSize;
     const bool paddingFollows = layout.FVorbisIndex > 0 && layout.FPaddingIndex == layout.FVorbisIndex + 1 &&
-                                paddingHeader + 4 <= original.size() && (uint8_t(original.at(qsizetype(paddingHeader))) & 0x7F) == 1;
-    QByteArray out;
+                                (followingHeader[0] & 0x7F) == 1;
     if (!ForceReWrite && paddingFollows && growth < layout.FPadding && !layout.FPaddingFragments &&
         sameBlocks(MetaBlocksCoverArts, layout.MetaBlocksCoverArts) &&
         sameBlocks(aMetaBlockOther, layout.aMetaBlockOther)) {
-        // In place: the comment block and what is left of the padding fill the old space exactly.
-        out = original;
+        // In place: the comment block and what is left of the padding fill the old space exactly;
+        // the padding bytes are written only when their place moved.
+        in.reset();
         const int64_t padding = layout.FPadding - growth;
         QByteArray middle = BlockHeader(4, false, uint32_t(comment.size())) + comment +
-                            BlockHeader(1, layout.FPaddingLast, uint32_t(padding)) +
-                            QByteArray(qsizetype(padding), '\0');
-        out.replace(qsizetype(layout.FVCOffset - 4), qsizetype(middle.size()), middle);
-    } else {
-        out = original.left(qsizetype(layout.FStartOffset));
-        out.append("fLaC");
-        out.append(BlockHeader(0, false, 34));
-        out.append(reinterpret_cast<const char *>(layout.FHeader.Info), 18);
-        out.append(reinterpret_cast<const char *>(layout.FHeader.MD5Sum), 16);
-        for (const TMetaData &m : MetaBlocksCoverArts)
-            out.append(BlockHeader(6, false, uint32_t(m.Data.size())) + m.Data);
-        for (const TMetaData &m : aMetaBlockOther)
-            if (m.BlockType != 1)
-                out.append(BlockHeader(m.BlockType, false, uint32_t(m.Data.size())) + m.Data);
-        out.append(BlockHeader(4, false, uint32_t(comment.size())) + comment);
-        const int padding = std::clamp(PaddingSizeToWrite, 0, (1 << 24) - 1);
-        out.append(BlockHeader(1, true, uint32_t(padding)));
-        out.append(QByteArray(padding, '\0'));
-        out.append(original.mid(qsizetype(layout.FMetaEnd)));
+                            BlockHeader(1, layout.FPaddingLast, uint32_t(padding));
+        if (growth != 0)
+            middle.append(QByteArray(qsizetype(padding), '\0'));
+        try {
+            TFileStream io(fileName, TFileStream::fmOpenReadWrite);
+            io.SetPosition(layout.FVCOffset - 4);
+            io.WriteBuffer(middle.constData(), middle.size());
+        } catch (const std::exception &) {
+            return 6;
+        }
+        if (PreserveDate)
+            RestoreDate(fileName, modified);
+        return 0;
     }
 
+    // Rewrite: leading ID3v2 tag, "fLaC", STREAMINFO, pictures, other blocks, comments, padding,
+    // then the audio copied piece by piece into "<file>~", which then replaces the file.
+    QByteArray head;
+    head.append("fLaC");
+    head.append(BlockHeader(0, false, 34));
+    head.append(reinterpret_cast<const char *>(layout.FHeader.Info), 18);
+    head.append(reinterpret_cast<const char *>(layout.FHeader.MD5Sum), 16);
+    for (const TMetaData &m : MetaBlocksCoverArts)
+        head.append(BlockHeader(6, false, uint32_t(m.Data.size())) + m.Data);
+    for (const TMetaData &m : aMetaBlockOther)
+        if (m.BlockType != 1)
+            head.append(BlockHeader(m.BlockType, false, uint32_t(m.Data.size())) + m.Data);
+    head.append(BlockHeader(4, false, uint32_t(comment.size())) + comment);
+    const int padding = std::clamp(PaddingSizeToWrite, 0, (1 << 24) - 1);
+    head.append(BlockHeader(1, true, uint32_t(padding)));
+    head.append(QByteArray(padding, '\0'));
+
     const QString temp = fileName + QStringLiteral("~");
-    QFile outFile(temp);
-    if (!outFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 6;
-    if (outFile.write(out) != out.size() || !outFile.flush()) {
-        outFile.close();
+    try {
+        TFileStream out(temp, TFileStream::fmCreate);
+        const int64_t size = in->Size();
+        in->SetPosition(0);
+        if (out.CopyFrom(*in, layout.FStartOffset) != layout.FStartOffset)
+            throw EStreamError(QStringLiteral("Stream read error"));
+        out.WriteBuffer(head.constData(), head.size());
+        in->SetPosition(layout.FMetaEnd);
+        if (out.CopyFrom(*in, size - layout.FMetaEnd) != size - layout.FMetaEnd)
+            throw EStreamError(QStringLiteral("Stream read error"));
+    } catch (const std::exception &) {
         QFile::remove(temp);
         return 6;
     }
-    outFile.close();
+    in.reset();
+    QFile::setPermissions(temp, QFile::permissions(fileName));
     // rename() replaces the file in one step: no moment without a complete file.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
         QFile::remove(temp);
         return 6;
     }
-    if (PreserveDate) {
-        QFile f(fileName);
-        if (f.open(QIODevice::ReadWrite))
-            f.setFileTime(modified, QFileDevice::FileModificationTime);
-    }
+    if (PreserveDate)
+        RestoreDate(fileName, modified);
     return 0;
 }

@@ -747,69 +747,74 @@ int TOpusTag::SaveToFile(const QString &fileName)
     if (Format == ofUnknown)
         return 65535;
     TOpusTag layout;
-    if (layout.LoadFromFile(fileName) != 0 || layout.Format != Format)
-        return layout.Format == ofUnknown ? 4 : 65535;
-
-    QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly))
+    const int loaded = layout.LoadFromFile(fileName);
+    if (loaded == 4)
         return 4;
-    const QDateTime modified = QFileInfo(fileName).lastModified();
-    const QByteArray original = in.readAll();
-    in.close();
-
-    const int64_t start = layout.Info.ID3v2Size;
-    const int64_t firstPageEnd = layout.Info.SPagePos;
-    const int64_t rest = layout.Info.TagEndPos;
-    if (start < 0 || firstPageEnd > original.size() || rest > original.size())
+    if (loaded != 0 || layout.Format != Format)
         return 65535;
+    const QDateTime modified = QFileInfo(fileName).lastModified();
 
     std::vector<QByteArray> packets{BuildCommentPacket()};
     if ((Format == ofVorbis || Format == ofTheora) && !layout.VorbisData.isEmpty())
         packets.push_back(layout.VorbisData);
-
     const uint32_t serial = layout.Info.FPage.Serial;
     uint32_t pageNumber = layout.Info.FPage.PageNumber + 1;
-    QByteArray out = original.left(qsizetype(firstPageEnd));
-    out.append(Paginate(packets, serial, pageNumber));
+    const QByteArray headerPages = Paginate(packets, serial, pageNumber);
 
-    // Renumber the pages of this stream after the header; other data is copied as it is.
-    qsizetype p = qsizetype(rest);
-    while (p + 27 <= original.size() && std::memcmp(original.constData() + p, "OggS", 4) == 0) {
-        const auto segments = uint8_t(original[p + 26]);
-        if (p + 27 + segments > original.size())
-            break;
-        int body = 0;
-        for (int s = 0; s < segments; ++s)
-            body += uint8_t(original[p + 27 + s]);
-        const qsizetype pageSize = 27 + segments + body;
-        if (p + pageSize > original.size())
-            break;
-        QByteArray page = original.mid(p, pageSize);
-        if (LE32(page.constData() + 14) == serial) {
-            for (int b = 0; b < 4; ++b)
-                page[18 + b] = char(pageNumber >> (8 * b));
-            ++pageNumber;
-        }
-        std::memset(page.data() + 22, 0, 4);
-        const uint32_t crc = OggCRC32(page.constData(), page.size());
-        for (int b = 0; b < 4; ++b)
-            page[22 + b] = char(crc >> (8 * b));
-        out.append(page);
-        p += pageSize;
-    }
-    out.append(original.mid(p));
-
+    // Everything up to the first page's end as it is, the new comment pages, then every later
+    // page of this stream renumbered with a fresh checksum; other data is copied as it is.
     const QString temp = fileName + QStringLiteral(".tmp");
-    QFile outFile(temp);
-    if (!outFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 6;
-    if (outFile.write(out) != out.size() || !outFile.flush()) {
-        outFile.close();
+    try {
+        TFileStream in(fileName, TFileStream::fmOpenRead);
+        TFileStream out(temp, TFileStream::fmCreate);
+        const int64_t size = in.Size();
+        if (out.CopyFrom(in, layout.Info.SPagePos) != layout.Info.SPagePos)
+            throw EStreamError(QStringLiteral("Stream read error"));
+        out.WriteBuffer(headerPages.constData(), headerPages.size());
+        TBufferedStream source(in);
+        source.SetPosition(layout.Info.TagEndPos);
+        QByteArray page;
+        while (true) {
+            const int64_t at = source.Position();
+            page.resize(27);
+            if (source.Read(page.data(), 27) < 27 || !page.startsWith("OggS")) {
+                source.SetPosition(at);
+                break;
+            }
+            const int segments = uint8_t(page[26]);
+            page.resize(27 + segments);
+            if (source.Read(page.data() + 27, segments) < segments) {
+                source.SetPosition(at);
+                break;
+            }
+            int body = 0;
+            for (int i = 0; i < segments; ++i)
+                body += uint8_t(page[27 + i]);
+            page.resize(27 + segments + body);
+            if (source.Read(page.data() + 27 + segments, body) < body) {
+                source.SetPosition(at);
+                break;
+            }
+            if (LE32(page.constData() + 14) == serial) {
+                for (int b = 0; b < 4; ++b)
+                    page[18 + b] = char(pageNumber >> (8 * b));
+                ++pageNumber;
+                std::memset(page.data() + 22, 0, 4);
+                const uint32_t crc = OggCRC32(page.constData(), page.size());
+                for (int b = 0; b < 4; ++b)
+                    page[22 + b] = char(crc >> (8 * b));
+            }
+            out.WriteBuffer(page.constData(), page.size());
+        }
+        const int64_t rest = size - source.Position();
+        if (out.CopyFrom(source, rest) != rest)
+            throw EStreamError(QStringLiteral("Stream read error"));
+    } catch (const std::exception &) {
         QFile::remove(temp);
         return 6;
     }
-    outFile.close();
-    // rename() replaces the old file in one step, so a failure never leaves the file half written.
+    QFile::setPermissions(temp, QFile::permissions(fileName));
+    // rename() replaces the old file in one step, so a failure never leaves it half written.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
         QFile::remove(temp);
         return 6;
