@@ -18,14 +18,41 @@ QString WithSlash(const QString &path)
     return path.endsWith('/') ? path : path + '/';
 }
 
-// Extension from the last dot of the name part, lower-cased, without the dot; empty when none.
-QString ExtensionOf(const QString &path)
+// Extension from the last dot of the name part, without the dot; empty when none.
+QStringView ExtensionOf(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf('/');
     const qsizetype dot = path.lastIndexOf('.');
-    if (dot < 0 || dot < slash)
-        return QString();
-    return path.mid(dot + 1).toLower();
+    if (dot < 0 || path.indexOf('/', dot) >= 0)
+        return {};
+    return QStringView(path).mid(dot + 1);
+}
+
+// True when the lower-cased extension equals one of the entries exactly. Runs once per file of
+// a scan, so the common ASCII case is compared in place instead of building a lower-cased copy.
+bool ExtensionWanted(QStringView ext, const QStringList &extensions)
+{
+    if (ext.isEmpty())
+        return false;
+    bool ascii = true;
+    for (QChar c : ext)
+        ascii = ascii && c.unicode() < 128;
+    if (!ascii)
+        return extensions.contains(ext.toString().toLower());
+    for (const QString &e : extensions) {
+        if (e.size() != ext.size())
+            continue;
+        qsizetype k = 0;
+        for (; k < ext.size(); ++k) {
+            char16_t c = ext[k].unicode();
+            if (c >= 'A' && c <= 'Z')
+                c = char16_t(c + ('a' - 'A'));
+            if (c != e[k].unicode())
+                break;
+        }
+        if (k == ext.size())
+            return true;
+    }
+    return false;
 }
 
 bool IllegalOnFat(QChar c)
@@ -89,8 +116,7 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
     for (int i = 0; i < count; ++i) {
         if (callback)
             callback(i + 1, count);
-        const QString ext = ExtensionOf(files[i]);
-        if (!ext.isEmpty() && extensions.contains(ext))
+        if (ExtensionWanted(ExtensionOf(files[i]), extensions))
             found.append(files[i]);
     }
     list.AddStrings(found);

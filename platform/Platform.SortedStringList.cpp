@@ -2,24 +2,31 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
-#include <numeric>
+#include <string>
+#include <thread>
 #include <unicode/ucol.h>
-#include <unicode/uloc.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
 #include <vector>
 
 namespace {
 
-// One collator per thread: ICU collators are cheap to share read-only, but opening one per
-// thread keeps us clear of any doubt and costs once.
+// The list's ordering is ICU collation at secondary strength (case ignored, accents kept) in the
+// user's locale. Calling ICU for each of the millions of comparisons a scan of 100,000 paths needs
+// costs more than the scan itself, so characters whose collation is one plain primary weight (in
+// practice ASCII, as the locale's tailoring allows) are compared by a table of those weights;
+// anything else goes to ICU. The table is derived from ICU at start-up and checked against it.
 class Collator
 {
 public:
     Collator()
     {
         UErrorCode status = U_ZERO_ERROR;
-        // The user's locale when one is set; a "C" or POSIX locale means the root ordering, never
-        // byte order, so results do not change with how a machine's LANG is set.
+        // A "C" or POSIX locale means the root ordering, never byte order, so results do not
+        // change with how a machine's LANG is set.
         QByteArray name = QLocale::system().name().toLatin1();
         if (name.isEmpty() || name == "C" || name.startsWith("POSIX"))
             name = "";
@@ -28,33 +35,165 @@ public:
             status = U_ZERO_ERROR;
             coll_ = ucol_open("", &status);
         }
-        // Secondary strength: letter case is ignored, accents are not.
         ucol_setStrength(coll_, UCOL_SECONDARY);
+        BuildFastTable();
     }
     ~Collator() { ucol_close(coll_); }
 
-    QByteArray Key(const QString &s) const
+    int Compare(const QString &a, const QString &b) const
     {
-        const auto *text = reinterpret_cast<const UChar *>(s.utf16());
-        QByteArray key(qMax(64, int(s.size()) * 3 + 8), Qt::Uninitialized);
-        int32_t n = ucol_getSortKey(coll_, text, int32_t(s.size()), reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
-        if (n > key.size()) {
-            key.resize(n);
-            n = ucol_getSortKey(coll_, text, int32_t(s.size()), reinterpret_cast<uint8_t *>(key.data()), n);
+        const ushort *pa = a.utf16(), *pb = b.utf16();
+        const qsizetype na = a.size(), nb = b.size(), n = std::min(na, nb);
+        // Paths share long beginnings: skip the identical part a word at a time. Identical text
+        // collates identically as long as no contraction or context rule spans the point where the
+        // two begin to differ, which the fast-path checks below make sure of.
+        qsizetype i = 0;
+        while (i + 4 <= n && std::memcmp(pa + i, pb + i, 8) == 0)
+            i += 4;
+        while (i < n && pa[i] == pb[i])
+            ++i;
+        if (i > 0 && (pa[i - 1] >= 128 || !weight_[pa[i - 1]]))
+            return Icu(a, b);
+        for (; i < n; ++i) {
+            const ushort ca = pa[i], cb = pb[i];
+            if (ca >= 128 || cb >= 128 || !weight_[ca] || !weight_[cb])
+                return Icu(a, b);
+            if (weight_[ca] != weight_[cb]) {
+                // The next characters must not be able to join these in a contraction.
+                if ((i + 1 < na && !Fast(pa[i + 1])) || (i + 1 < nb && !Fast(pb[i + 1])))
+                    return Icu(a, b);
+                return weight_[ca] < weight_[cb] ? -1 : 1;
+            }
         }
-        key.resize(n > 0 ? n - 1 : 0);  // drop the terminating zero
-        return key;
+        // The longer one is greater unless what remains of it is ignorable: only ICU knows that.
+        const ushort *rest = na > nb ? pa : pb;
+        for (qsizetype k = n; k < std::max(na, nb); ++k)
+            if (rest[k] >= 128 || !weight_[rest[k]])
+                return Icu(a, b);
+        return na == nb ? 0 : (na < nb ? -1 : 1);
     }
 
-    int Compare(const QString &a, const QString &b) const
+    // Appends the collation ranks of a text whose every character is on the fast path: for such
+    // texts, comparing rank strings byte by byte (shorter first on a tie) gives the collation
+    // order. False, with out unchanged, otherwise.
+    bool AppendRanks(const QString &s, std::string &out) const
+    {
+        const size_t start = out.size();
+        out.resize(start + size_t(s.size()));
+        const ushort *p = s.utf16();
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (p[i] >= 128 || !weight_[p[i]]) {
+                out.resize(start);
+                return false;
+            }
+            out[start + size_t(i)] = char(weight_[p[i]]);
+        }
+        return true;
+    }
+
+private:
+    bool Fast(ushort c) const { return c < 128 && weight_[c]; }
+
+    int Icu(const QString &a, const QString &b) const
     {
         const UCollationResult r = ucol_strcoll(coll_, reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
                                                 reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()));
         return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
     }
 
-private:
+    void BuildFastTable()
+    {
+        weight_.fill(0);
+        UErrorCode status = U_ZERO_ERROR;
+        int common = -1;
+        std::array<uint32_t, 128> primary{};
+        for (UChar c = 0x09; c < 0x7F; ++c) {
+            if (c > 0x0D && c < 0x20)
+                continue;
+            UCollationElements *it = ucol_openElements(coll_, &c, 1, &status);
+            if (U_FAILURE(status))
+                return;
+            const int32_t ce = ucol_next(it, &status);
+            const int32_t next = ucol_next(it, &status);
+            ucol_closeElements(it);
+            if (U_FAILURE(status))
+                return;
+            // One collation element with a primary weight, nothing more.
+            if (ce == UCOL_NULLORDER || next != UCOL_NULLORDER || ucol_primaryOrder(ce) == 0)
+                continue;
+            const int secondary = ucol_secondaryOrder(ce);
+            if (common < 0)
+                common = secondary;
+            if (secondary != common)
+                continue;
+            primary[c] = uint32_t(ucol_primaryOrder(ce));
+        }
+        // Characters that take part in a contraction or a context rule of the locale are left to ICU.
+        USet *contractions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(coll_, contractions, nullptr, true, &status);
+        if (U_SUCCESS(status)) {
+            const int32_t items = uset_getItemCount(contractions);
+            for (int32_t i = 0; i < items; ++i) {
+                UChar32 start, end;
+                UChar text[64];
+                const int32_t len = uset_getItem(contractions, i, &start, &end, text, 64, &status);
+                if (U_FAILURE(status)) {
+                    uset_close(contractions);
+                    return;
+                }
+                if (len == 0) {
+                    for (UChar32 c = start; c <= end && c < 128; ++c)
+                        primary[size_t(c)] = 0;
+                } else {
+                    // A contraction made only of characters outside the table cannot form on the fast
+                    // path; neither can one that pairs a table character with others, since Compare
+                    // checks the neighbours of the deciding position. Runs of table characters inside
+                    // one contraction ("ch", "aa" in some locales) are what must go.
+                    const int32_t m = std::min<int32_t>(len, 64);
+                    for (int32_t k = 0; k < m;) {
+                        int32_t e = k;
+                        while (e < m && text[e] < 128)
+                            ++e;
+                        if (e - k >= 2)
+                            for (int32_t r = k; r < e; ++r)
+                                primary[text[r]] = 0;
+                        k = e + 1;
+                    }
+                }
+            }
+        }
+        uset_close(contractions);
+        if (U_FAILURE(status))
+            return;
+        // Weights as ranks 1..n, then every pair checked against ICU itself.
+        std::vector<uint32_t> distinct;
+        for (uint32_t p : primary)
+            if (p)
+                distinct.push_back(p);
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        std::array<uint16_t, 128> ranks{};
+        for (int c = 0; c < 128; ++c)
+            if (primary[size_t(c)])
+                ranks[size_t(c)] = uint16_t(std::lower_bound(distinct.begin(), distinct.end(), primary[size_t(c)]) - distinct.begin() + 1);
+        for (UChar x = 0; x < 128; ++x) {
+            if (!ranks[x])
+                continue;
+            for (UChar y = 0; y < 128; ++y) {
+                if (!ranks[y])
+                    continue;
+                const UChar sx[2] = {x, u'a'}, sy[2] = {y, u'a'};
+                const UCollationResult r = ucol_strcoll(coll_, sx, 2, sy, 2);
+                const int expect = ranks[x] < ranks[y] ? UCOL_LESS : ranks[x] > ranks[y] ? UCOL_GREATER : UCOL_EQUAL;
+                if (r != expect)
+                    return;  // leave the table empty: every comparison goes to ICU
+            }
+        }
+        weight_ = ranks;
+    }
+
     UCollator *coll_ = nullptr;
+    std::array<uint16_t, 128> weight_{};  // 0: not on the fast path
 };
 
 const Collator &ThreadCollator()
@@ -63,29 +202,19 @@ const Collator &ThreadCollator()
     return collator;
 }
 
-int CompareKeys(const QByteArray &a, const QByteArray &b)
-{
-    // Sort keys compare as unsigned bytes.
-    const int n = std::min(a.size(), b.size());
-    const int c = std::memcmp(a.constData(), b.constData(), size_t(n));
-    if (c != 0)
-        return c;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 } // namespace
 
 struct TSortedStringList::Data
 {
     QStringList items;
-    std::vector<QByteArray> keys;  // sort key of each item, same order
 
-    // First position whose key is not less than key.
-    int LowerBound(const QByteArray &key) const
+    // First position whose entry is not less than s.
+    int LowerBound(const QString &s) const
     {
-        auto it = std::lower_bound(keys.begin(), keys.end(), key,
-                                   [](const QByteArray &a, const QByteArray &b) { return CompareKeys(a, b) < 0; });
-        return int(it - keys.begin());
+        const Collator &coll = ThreadCollator();
+        auto it = std::lower_bound(items.begin(), items.end(), s,
+                                   [&](const QString &a, const QString &b) { return coll.Compare(a, b) < 0; });
+        return int(it - items.begin());
     }
 };
 
@@ -114,12 +243,10 @@ const QStringList &TSortedStringList::Strings() const { return d->items; }
 
 int TSortedStringList::Add(const QString &s)
 {
-    QByteArray key = ThreadCollator().Key(s);
-    const int at = d->LowerBound(key);
-    if (at < Count() && CompareKeys(d->keys[size_t(at)], key) == 0)
+    const int at = d->LowerBound(s);
+    if (at < Count() && ThreadCollator().Compare(d->items[at], s) == 0)
         return at;
     d->items.insert(at, s);
-    d->keys.insert(d->keys.begin() + at, std::move(key));
     return at;
 }
 
@@ -128,48 +255,98 @@ void TSortedStringList::AddStrings(const QStringList &strings)
     if (strings.isEmpty())
         return;
     const Collator &coll = ThreadCollator();
-    std::vector<QByteArray> newKeys;
-    newKeys.reserve(size_t(strings.size()));
-    for (const QString &s : strings)
-        newKeys.push_back(coll.Key(s));
-    std::vector<int> order(size_t(strings.size()));
-    std::iota(order.begin(), order.end(), 0);
-    // Stable, so the first of equal new entries is the one kept.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return CompareKeys(newKeys[size_t(a)], newKeys[size_t(b)]) < 0; });
+
+    // Sorting a scan's worth of paths is mostly comparisons of long, alike texts. Texts wholly on
+    // the fast path are turned into rank strings once, their common beginning dropped, and their
+    // next eight ranks packed into a number, so most comparisons are one integer comparison.
+    struct Entry
+    {
+        quint64 head;
+        int index;
+        int key;  // offset into ranks; -1 when the text needs the full collation
+        int length;
+    };
+    std::string ranks;
+    std::vector<Entry> entries;
+    entries.reserve(size_t(strings.size()));
+    size_t fast = 0;
+    for (int i = 0; i < strings.size(); ++i) {
+        const size_t at = ranks.size();
+        if (coll.AppendRanks(strings[i], ranks)) {
+            entries.push_back({0, i, int(at), int(strings[i].size())});
+            ++fast;
+        } else {
+            entries.push_back({0, i, -1, 0});
+        }
+    }
+    const char *base = ranks.data();
+    size_t common = SIZE_MAX;
+    const Entry *first = nullptr;
+    for (const Entry &e : entries) {
+        if (e.key < 0)
+            continue;
+        if (!first) {
+            first = &e;
+            common = size_t(e.length);
+            continue;
+        }
+        const size_t n = std::min(common, size_t(e.length));
+        size_t k = 0;
+        while (k < n && base[first->key + qsizetype(k)] == base[e.key + qsizetype(k)])
+            ++k;
+        common = k;
+    }
+    for (Entry &e : entries) {
+        if (e.key < 0)
+            continue;
+        for (size_t b = 0; b < 8; ++b)
+            e.head = (e.head << 8) | (common + b < size_t(e.length) ? quint64(uchar(base[e.key + qsizetype(common + b)])) : 0);
+    }
+    auto less = [&](const Entry &a, const Entry &b) {
+        if (a.key >= 0 && b.key >= 0) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            const size_t la = size_t(a.length) - common, lb = size_t(b.length) - common;
+            const int c = std::memcmp(base + a.key + common, base + b.key + common, std::min(la, lb));
+            return c != 0 ? c < 0 : la < lb;
+        }
+        return coll.Compare(strings[a.index], strings[b.index]) < 0;
+    };
+    // Stable, so the first of equal new entries is the one kept. A large batch wholly on the fast
+    // path needs no collator, so its two halves can be sorted on two threads.
+    const bool allFast = fast == entries.size();
+    if (allFast && entries.size() >= 20000) {
+        const auto middle = entries.begin() + qsizetype(entries.size() / 2);
+        std::thread other([&] { std::stable_sort(entries.begin(), middle, less); });
+        std::stable_sort(middle, entries.end(), less);
+        other.join();
+        std::inplace_merge(entries.begin(), middle, entries.end(), less);
+    } else {
+        std::stable_sort(entries.begin(), entries.end(), less);
+    }
 
     QStringList items;
-    std::vector<QByteArray> keys;
     items.reserve(d->items.size() + strings.size());
-    keys.reserve(d->keys.size() + newKeys.size());
-    size_t i = 0, j = 0;
-    const size_t n = d->keys.size();
-    auto pushNew = [&](int idx) {
-        QByteArray &k = newKeys[size_t(idx)];
-        if (!keys.empty() && CompareKeys(keys.back(), k) == 0)
-            return;  // duplicate of what is already placed (present entries win)
-        items.append(strings[idx]);
-        keys.push_back(std::move(k));
-    };
-    while (i < n || j < order.size()) {
-        if (j == order.size() || (i < n && CompareKeys(d->keys[i], newKeys[size_t(order[j])]) <= 0)) {
-            items.append(d->items[int(i)]);
-            keys.push_back(std::move(d->keys[i]));
-            ++i;
+    qsizetype i = 0;
+    size_t j = 0;
+    const qsizetype n = d->items.size();
+    while (i < n || j < entries.size()) {
+        if (j == entries.size() || (i < n && coll.Compare(d->items[i], strings[entries[j].index]) <= 0)) {
+            items.append(d->items[i++]);
         } else {
-            pushNew(order[j]);
-            ++j;
+            const QString &s = strings[entries[j++].index];
+            // Present entries, and the first of equal new ones, win.
+            if (items.isEmpty() || coll.Compare(items.last(), s) != 0)
+                items.append(s);
         }
     }
     d->items = std::move(items);
-    d->keys = std::move(keys);
 }
 
 bool TSortedStringList::Find(const QString &s, int &index) const
 {
-    const QByteArray key = ThreadCollator().Key(s);
-    index = d->LowerBound(key);
-    return index < Count() && CompareKeys(d->keys[size_t(index)], key) == 0;
+    index = d->LowerBound(s);
+    return index < Count() && ThreadCollator().Compare(d->items[index], s) == 0;
 }
 
 int TSortedStringList::IndexOf(const QString &s) const
@@ -183,13 +360,8 @@ void TSortedStringList::Delete(int index)
     if (index < 0 || index >= Count())
         return;
     d->items.removeAt(index);
-    d->keys.erase(d->keys.begin() + index);
 }
 
-void TSortedStringList::Clear()
-{
-    d->items.clear();
-    d->keys.clear();
-}
+void TSortedStringList::Clear() { d->items.clear(); }
 
 int TSortedStringList::Compare(const QString &a, const QString &b) { return ThreadCollator().Compare(a, b); }

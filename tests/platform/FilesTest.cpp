@@ -1,6 +1,7 @@
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "support/FatImage.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

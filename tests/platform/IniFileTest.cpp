@@ -1,5 +1,6 @@
 #include "Platform.Exceptions.h"
 #include "Platform.IniFile.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,10 @@
 #include "Platform.SortedStringList.h"
+#include "support/QtPrinters.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
 
 TEST(SortedStringList, SortsAsAReaderWouldAndIgnoresCaseDuplicates)
 {
@@ -73,4 +76,35 @@ TEST(SortedStringList, FindGivesInsertPositionAndDeleteRemoves)
     list.Clear();
     EXPECT_EQ(copy.Count(), 2);
     EXPECT_EQ(list.IndexOf("b"), -1);
+}
+
+// The list answers most comparisons without ICU; every answer must still be ICU's.
+TEST(SortedStringList, ComparisonAgreesWithIcuCollation)
+{
+    // The list collates in the user's locale (the root ordering for "C"); so does this check, which
+    // then also covers a locale's contractions when run under one (LANG=cs_CZ.UTF-8: "ch").
+    QByteArray locale = QLocale::system().name().toLatin1();
+    if (locale == "C" || locale.startsWith("POSIX"))
+        locale = "";
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *coll = ucol_open(locale.constData(), &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    ucol_setStrength(coll, UCOL_SECONDARY);
+    const QString alphabet = QString::fromUtf8("aAbBzZchL4 -_.,'/()[]!~\t\x01éÉœ—ｱ·") + QChar(0x0301) + QChar(0x00AD);
+    auto *rng = QRandomGenerator::global();
+    auto randomText = [&](bool asciiOnly) {
+        QString s;
+        for (int n = int(rng->bounded(0, 8)); n > 0; --n)
+            s += alphabet[int(rng->bounded(asciiOnly ? 22 : int(alphabet.size())))];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString a = randomText(i % 2 == 0), b = (i % 3 == 0) ? a + randomText(i % 4 == 0) : randomText(i % 5 != 0);
+        const UCollationResult r = ucol_strcoll(coll, reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
+                                                reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()));
+        const int expected = r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+        const int got = TSortedStringList::Compare(a, b);
+        ASSERT_EQ(got < 0 ? -1 : got > 0 ? 1 : 0, expected) << a.toStdString() << " vs " << b.toStdString();
+    }
+    ucol_close(coll);
 }

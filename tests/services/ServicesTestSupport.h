@@ -1,18 +1,9 @@
 #pragma once
+#include "support/QtPrinters.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <ostream>
-
-// Readable QString and QStringList values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << '{';
-    for (int i = 0; i < l.size(); ++i)
-        *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
-    *os << '}';
-}
 
 // Sets (or unsets) an environment variable for the life of the object.
 class ScopedEnv

@@ -9,8 +9,8 @@
 
 namespace vtrtest {
 
-QString SourceDir() { return qEnvironmentVariable("VTR_SOURCE_DIR", QStringLiteral(".")); }
-QString BinaryDir() { return qEnvironmentVariable("VTR_BINARY_DIR", QDir::currentPath()); }
+QString SourceDir() { return qEnvironmentVariable("VTR_SOURCE_DIR", QStringLiteral(VTR_DEFAULT_SOURCE_DIR)); }
+QString BinaryDir() { return qEnvironmentVariable("VTR_BINARY_DIR", QStringLiteral(VTR_DEFAULT_BINARY_DIR)); }
 QString FixturePath(const QString &relative) { return SourceDir() + "/tests/fixtures/" + relative; }
 
 void WriteFile(const QString &path, const QByteArray &data)
