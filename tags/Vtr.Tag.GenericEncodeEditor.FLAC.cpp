@@ -1,19 +1,6 @@
 #include "Vtr.Tag.GenericEncodeEditor.FLAC.h"
 
-#include <cmath>
-
 namespace {
-const QString KTitle = QStringLiteral("TITLE");
-const QString KArtist = QStringLiteral("ARTIST");
-const QString KAlbum = QStringLiteral("ALBUM");
-const QString KAlbumArtist = QStringLiteral("ALBUMARTIST");
-const QString KComposer = QStringLiteral("COMPOSER");
-const QString KComment = QStringLiteral("COMMENT");
-const QString KGenre = QStringLiteral("GENRE");
-const QString KLyrics = QStringLiteral("LYRICS");
-const QString KYear = QStringLiteral("YEAR");
-const QString KTrack = QStringLiteral("TRACKNUMBER");
-
 TEncodingProcessStatus StatusOf(int code)
 {
     using S = TEncodingProcessStatus;
@@ -34,53 +21,16 @@ TEncodingProcessStatus StatusOf(int code)
 TFLACEditor::TFLACEditor() : Tagger(std::make_unique<TFlacTag>()) {}
 TFLACEditor::~TFLACEditor() = default;
 
-QString TFLACEditor::GetArtist() { return Tagger->ReadFrameByNameAsText(KArtist); }
-QString TFLACEditor::GetAlbum() { return Tagger->ReadFrameByNameAsText(KAlbum); }
-QString TFLACEditor::GetAlbumArtist() { return Tagger->ReadFrameByNameAsText(KAlbumArtist); }
-QString TFLACEditor::GetComposer() { return Tagger->ReadFrameByNameAsText(KComposer); }
-QString TFLACEditor::GetLyrics() { return Tagger->ReadFrameByNameAsText(KLyrics); }
-QString TFLACEditor::GetComment() { return Tagger->ReadFrameByNameAsText(KComment); }
-QString TFLACEditor::GetGenre() { return Tagger->ReadFrameByNameAsText(KGenre); }
-QString TFLACEditor::GetTitle() { return Tagger->ReadFrameByNameAsText(KTitle); }
+const char *TFLACEditor::FieldKey(TEncoderProp prop) { return VorbisCommentKey(prop); }
 
-uint32_t TFLACEditor::GetTrackCount()
+QString TFLACEditor::ReadField(const char *key) { return Tagger->ReadFrameByNameAsText(QLatin1String(key)); }
+void TFLACEditor::WriteField(const char *key, const QString &value)
 {
-    uint32_t no, count;
-    TrackPairFromText(Tagger->ReadFrameByNameAsText(KTrack), no, count);
-    return count;
+    Tagger->SetTextFrameText(QLatin1String(key), value);
 }
 
-uint32_t TFLACEditor::GetTrackNo()
-{
-    uint32_t no, count;
-    TrackPairFromText(Tagger->ReadFrameByNameAsText(KTrack), no, count);
-    return no;
-}
-
-uint32_t TFLACEditor::GetYear() { return YearFromText(Tagger->ReadFrameByNameAsText(KYear)); }
 int32_t TFLACEditor::GetBitRate() { return Tagger->Bitrate(); }
-uint32_t TFLACEditor::GetPlayTime() { return uint32_t(std::nearbyint(Tagger->Playtime() * 1000)); }
-
-void TFLACEditor::SetArtist(const QString &value) { Tagger->SetTextFrameText(KArtist, value); }
-void TFLACEditor::SetAlbum(const QString &value) { Tagger->SetTextFrameText(KAlbum, value); }
-void TFLACEditor::SetAlbumArtist(const QString &value) { Tagger->SetTextFrameText(KAlbumArtist, value); }
-void TFLACEditor::SetComposer(const QString &value) { Tagger->SetTextFrameText(KComposer, value); }
-void TFLACEditor::SetLyrics(const QString &value) { Tagger->SetTextFrameText(KLyrics, value); }
-void TFLACEditor::SetComment(const QString &value) { Tagger->SetTextFrameText(KComment, value); }
-void TFLACEditor::SetGenre(const QString &value) { Tagger->SetTextFrameText(KGenre, value); }
-void TFLACEditor::SetTitle(const QString &value) { Tagger->SetTextFrameText(KTitle, value); }
-
-void TFLACEditor::SetTrackCount(uint32_t value)
-{
-    WriteTrackCount(value, [this](const QString &text) { Tagger->SetTextFrameText(KTrack, text); });
-}
-
-void TFLACEditor::SetTrackNo(uint32_t value)
-{
-    WriteTrackNo(value, [this](const QString &text) { Tagger->SetTextFrameText(KTrack, text); });
-}
-
-void TFLACEditor::SetYear(uint32_t value) { Tagger->SetTextFrameText(KYear, QString::number(value)); }
+uint32_t TFLACEditor::GetPlayTime() { return Milliseconds(Tagger->Playtime()); }
 
 TEncoderProperties TFLACEditor::SupportedProperties() { return 0x5FFF; }
 TEncoderFeatures TFLACEditor::SupportedFeatures()

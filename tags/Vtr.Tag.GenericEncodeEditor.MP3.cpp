@@ -1,7 +1,5 @@
 #include "Vtr.Tag.GenericEncodeEditor.MP3.h"
 
-#include <cmath>
-
 namespace {
 TEncodingProcessStatus StatusOf(int code)
 {
@@ -24,12 +22,24 @@ TEncodingProcessStatus StatusOf(int code)
 TMP3Editor::TMP3Editor() : Tagger(std::make_unique<TID3v2Tag>()) {}
 TMP3Editor::~TMP3Editor() = default;
 
-QString TMP3Editor::GetArtist() { return Tagger->GetUnicodeText("TPE1"); }
-QString TMP3Editor::GetAlbum() { return Tagger->GetUnicodeText("TALB"); }
-QString TMP3Editor::GetAlbumArtist() { return Tagger->GetUnicodeText("TPE2"); }
-QString TMP3Editor::GetComposer() { return Tagger->GetUnicodeText("TCOM"); }
-QString TMP3Editor::GetGenre() { return Tagger->GetUnicodeText("TCON"); }
-QString TMP3Editor::GetTitle() { return Tagger->GetUnicodeText("TIT2"); }
+// Only "TYER" is the year; a 2.4 tag that keeps it in "TDRC" alone reads 0.
+const char *TMP3Editor::FieldKey(TEncoderProp prop)
+{
+    switch (prop) {
+    case TEncoderProp::Title: return "TIT2";
+    case TEncoderProp::Artist: return "TPE1";
+    case TEncoderProp::Album: return "TALB";
+    case TEncoderProp::AlbumArtist: return "TPE2";
+    case TEncoderProp::Composer: return "TCOM";
+    case TEncoderProp::Genre: return "TCON";
+    case TEncoderProp::Year: return "TYER";
+    case TEncoderProp::TrackNo: return "TRCK";
+    default: return nullptr; // comment and lyrics have their own frames, below
+    }
+}
+
+QString TMP3Editor::ReadField(const char *key) { return Tagger->GetUnicodeText(key); }
+void TMP3Editor::WriteField(const char *key, const QString &value) { Tagger->SetUnicodeText(key, value); }
 
 QString TMP3Editor::GetComment()
 {
@@ -40,32 +50,6 @@ QString TMP3Editor::GetLyrics()
 {
     return Tagger->GetUnicodeLyrics("USLT", LyricsLanguageID, LyricsDescription);
 }
-
-uint32_t TMP3Editor::GetTrackCount()
-{
-    uint32_t no, count;
-    TrackPairFromText(Tagger->GetUnicodeText("TRCK"), no, count);
-    return count;
-}
-
-uint32_t TMP3Editor::GetTrackNo()
-{
-    uint32_t no, count;
-    TrackPairFromText(Tagger->GetUnicodeText("TRCK"), no, count);
-    return no;
-}
-
-// Only "TYER" is the year; a 2.4 tag that keeps it in "TDRC" alone reads 0.
-uint32_t TMP3Editor::GetYear() { return YearFromText(Tagger->GetUnicodeText("TYER")); }
-int32_t TMP3Editor::GetBitRate() { return Tagger->BitRate(); }
-uint32_t TMP3Editor::GetPlayTime() { return uint32_t(std::nearbyint(Tagger->PlayTime() * 1000)); }
-
-void TMP3Editor::SetArtist(const QString &value) { Tagger->SetUnicodeText("TPE1", value); }
-void TMP3Editor::SetAlbum(const QString &value) { Tagger->SetUnicodeText("TALB", value); }
-void TMP3Editor::SetAlbumArtist(const QString &value) { Tagger->SetUnicodeText("TPE2", value); }
-void TMP3Editor::SetComposer(const QString &value) { Tagger->SetUnicodeText("TCOM", value); }
-void TMP3Editor::SetGenre(const QString &value) { Tagger->SetUnicodeText("TCON", value); }
-void TMP3Editor::SetTitle(const QString &value) { Tagger->SetUnicodeText("TIT2", value); }
 
 void TMP3Editor::SetComment(const QString &value)
 {
@@ -79,17 +63,8 @@ void TMP3Editor::SetLyrics(const QString &value)
     Tagger->SetUnicodeLyrics("USLT", value, LyricsLanguageID, LyricsDescription);
 }
 
-void TMP3Editor::SetTrackCount(uint32_t value)
-{
-    WriteTrackCount(value, [this](const QString &text) { Tagger->SetUnicodeText("TRCK", text); });
-}
-
-void TMP3Editor::SetTrackNo(uint32_t value)
-{
-    WriteTrackNo(value, [this](const QString &text) { Tagger->SetUnicodeText("TRCK", text); });
-}
-
-void TMP3Editor::SetYear(uint32_t value) { Tagger->SetUnicodeText("TYER", QString::number(value)); }
+int32_t TMP3Editor::GetBitRate() { return Tagger->BitRate(); }
+uint32_t TMP3Editor::GetPlayTime() { return Milliseconds(Tagger->PlayTime()); }
 
 TEncoderProperties TMP3Editor::SupportedProperties() { return 0x5FFF; }
 TEncoderFeatures TMP3Editor::SupportedFeatures()

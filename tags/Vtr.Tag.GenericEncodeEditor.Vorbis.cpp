@@ -1,19 +1,6 @@
 #include "Vtr.Tag.GenericEncodeEditor.Vorbis.h"
 
-#include <cmath>
-
 namespace {
-const QString KTitle = QStringLiteral("TITLE");
-const QString KArtist = QStringLiteral("ARTIST");
-const QString KAlbum = QStringLiteral("ALBUM");
-const QString KAlbumArtist = QStringLiteral("ALBUMARTIST");
-const QString KComposer = QStringLiteral("COMPOSER");
-const QString KComment = QStringLiteral("COMMENT");
-const QString KGenre = QStringLiteral("GENRE");
-const QString KLyrics = QStringLiteral("LYRICS");
-const QString KYear = QStringLiteral("YEAR");
-const QString KTrack = QStringLiteral("TRACKNUMBER");
-
 TEncodingProcessStatus StatusOf(int code)
 {
     using S = TEncodingProcessStatus;
@@ -37,53 +24,16 @@ TVorbisEditor::TVorbisEditor() : Tagger(std::make_unique<TOpusTag>())
 }
 TVorbisEditor::~TVorbisEditor() = default;
 
-QString TVorbisEditor::GetArtist() { return Tagger->ReadFrameByNameAsText(KArtist); }
-QString TVorbisEditor::GetAlbum() { return Tagger->ReadFrameByNameAsText(KAlbum); }
-QString TVorbisEditor::GetAlbumArtist() { return Tagger->ReadFrameByNameAsText(KAlbumArtist); }
-QString TVorbisEditor::GetComposer() { return Tagger->ReadFrameByNameAsText(KComposer); }
-QString TVorbisEditor::GetLyrics() { return Tagger->ReadFrameByNameAsText(KLyrics); }
-QString TVorbisEditor::GetComment() { return Tagger->ReadFrameByNameAsText(KComment); }
-QString TVorbisEditor::GetGenre() { return Tagger->ReadFrameByNameAsText(KGenre); }
-QString TVorbisEditor::GetTitle() { return Tagger->ReadFrameByNameAsText(KTitle); }
+const char *TVorbisEditor::FieldKey(TEncoderProp prop) { return VorbisCommentKey(prop); }
 
-uint32_t TVorbisEditor::GetTrackCount()
+QString TVorbisEditor::ReadField(const char *key) { return Tagger->ReadFrameByNameAsText(QLatin1String(key)); }
+void TVorbisEditor::WriteField(const char *key, const QString &value)
 {
-    uint32_t no, count;
-    TrackPairFromText(Tagger->ReadFrameByNameAsText(KTrack), no, count);
-    return count;
+    Tagger->SetTextFrameText(QLatin1String(key), value);
 }
 
-uint32_t TVorbisEditor::GetTrackNo()
-{
-    uint32_t no, count;
-    TrackPairFromText(Tagger->ReadFrameByNameAsText(KTrack), no, count);
-    return no;
-}
-
-uint32_t TVorbisEditor::GetYear() { return YearFromText(Tagger->ReadFrameByNameAsText(KYear)); }
 int32_t TVorbisEditor::GetBitRate() { return Tagger->Info.BitRate; }
-uint32_t TVorbisEditor::GetPlayTime() { return uint32_t(std::nearbyint(Tagger->Info.PlayTime * 1000)); }
-
-void TVorbisEditor::SetArtist(const QString &value) { Tagger->SetTextFrameText(KArtist, value); }
-void TVorbisEditor::SetAlbum(const QString &value) { Tagger->SetTextFrameText(KAlbum, value); }
-void TVorbisEditor::SetAlbumArtist(const QString &value) { Tagger->SetTextFrameText(KAlbumArtist, value); }
-void TVorbisEditor::SetComposer(const QString &value) { Tagger->SetTextFrameText(KComposer, value); }
-void TVorbisEditor::SetLyrics(const QString &value) { Tagger->SetTextFrameText(KLyrics, value); }
-void TVorbisEditor::SetComment(const QString &value) { Tagger->SetTextFrameText(KComment, value); }
-void TVorbisEditor::SetGenre(const QString &value) { Tagger->SetTextFrameText(KGenre, value); }
-void TVorbisEditor::SetTitle(const QString &value) { Tagger->SetTextFrameText(KTitle, value); }
-
-void TVorbisEditor::SetTrackCount(uint32_t value)
-{
-    WriteTrackCount(value, [this](const QString &text) { Tagger->SetTextFrameText(KTrack, text); });
-}
-
-void TVorbisEditor::SetTrackNo(uint32_t value)
-{
-    WriteTrackNo(value, [this](const QString &text) { Tagger->SetTextFrameText(KTrack, text); });
-}
-
-void TVorbisEditor::SetYear(uint32_t value) { Tagger->SetTextFrameText(KYear, QString::number(value)); }
+uint32_t TVorbisEditor::GetPlayTime() { return Milliseconds(Tagger->Info.PlayTime); }
 
 TEncoderProperties TVorbisEditor::SupportedProperties() { return 0x5FFF; }
 TEncoderFeatures TVorbisEditor::SupportedFeatures()

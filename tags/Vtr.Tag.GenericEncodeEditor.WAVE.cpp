@@ -1,16 +1,6 @@
 #include "Vtr.Tag.GenericEncodeEditor.WAVE.h"
 
-#include <cmath>
-
 namespace {
-const QString KTitle = QStringLiteral("INAM");
-const QString KArtist = QStringLiteral("IART");
-const QString KAlbum = QStringLiteral("IPRD");
-const QString KComment = QStringLiteral("ICMT");
-const QString KGenre = QStringLiteral("IGNR");
-const QString KYear = QStringLiteral("ICRD");
-const QString KTrack = QStringLiteral("ITRK");
-
 TEncodingProcessStatus StatusOf(int code)
 {
     using S = TEncodingProcessStatus;
@@ -32,47 +22,28 @@ TEncodingProcessStatus StatusOf(int code)
 TWAVEEditor::TWAVEEditor() : Tagger(std::make_unique<TWAVTag>()) {}
 TWAVEEditor::~TWAVEEditor() = default;
 
-QString TWAVEEditor::GetArtist() { return Tagger->ReadFrameByNameAsText(KArtist); }
-QString TWAVEEditor::GetAlbum() { return Tagger->ReadFrameByNameAsText(KAlbum); }
-QString TWAVEEditor::GetComment() { return Tagger->ReadFrameByNameAsText(KComment); }
-QString TWAVEEditor::GetGenre() { return Tagger->ReadFrameByNameAsText(KGenre); }
-QString TWAVEEditor::GetTitle() { return Tagger->ReadFrameByNameAsText(KTitle); }
-
-uint32_t TWAVEEditor::GetTrackCount()
+const char *TWAVEEditor::FieldKey(TEncoderProp prop)
 {
-    uint32_t no, count;
-    TrackPairFromText(Tagger->ReadFrameByNameAsText(KTrack), no, count);
-    return count;
+    switch (prop) {
+    case TEncoderProp::Title: return "INAM";
+    case TEncoderProp::Artist: return "IART";
+    case TEncoderProp::Album: return "IPRD";
+    case TEncoderProp::Comment: return "ICMT";
+    case TEncoderProp::Genre: return "IGNR";
+    case TEncoderProp::Year: return "ICRD";
+    case TEncoderProp::TrackNo: return "ITRK";
+    default: return nullptr;
+    }
 }
 
-uint32_t TWAVEEditor::GetTrackNo()
+QString TWAVEEditor::ReadField(const char *key) { return Tagger->ReadFrameByNameAsText(QLatin1String(key)); }
+void TWAVEEditor::WriteField(const char *key, const QString &value)
 {
-    uint32_t no, count;
-    TrackPairFromText(Tagger->ReadFrameByNameAsText(KTrack), no, count);
-    return no;
+    Tagger->SetTextFrameText(QLatin1String(key), value);
 }
 
-uint32_t TWAVEEditor::GetYear() { return YearFromText(Tagger->ReadFrameByNameAsText(KYear)); }
 int32_t TWAVEEditor::GetBitRate() { return Tagger->BitRate; }
-uint32_t TWAVEEditor::GetPlayTime() { return uint32_t(std::nearbyint(Tagger->PlayTime * 1000)); }
-
-void TWAVEEditor::SetArtist(const QString &value) { Tagger->SetTextFrameText(KArtist, value); }
-void TWAVEEditor::SetAlbum(const QString &value) { Tagger->SetTextFrameText(KAlbum, value); }
-void TWAVEEditor::SetComment(const QString &value) { Tagger->SetTextFrameText(KComment, value); }
-void TWAVEEditor::SetGenre(const QString &value) { Tagger->SetTextFrameText(KGenre, value); }
-void TWAVEEditor::SetTitle(const QString &value) { Tagger->SetTextFrameText(KTitle, value); }
-
-void TWAVEEditor::SetTrackCount(uint32_t value)
-{
-    WriteTrackCount(value, [this](const QString &text) { Tagger->SetTextFrameText(KTrack, text); });
-}
-
-void TWAVEEditor::SetTrackNo(uint32_t value)
-{
-    WriteTrackNo(value, [this](const QString &text) { Tagger->SetTextFrameText(KTrack, text); });
-}
-
-void TWAVEEditor::SetYear(uint32_t value) { Tagger->SetTextFrameText(KYear, QString::number(value)); }
+uint32_t TWAVEEditor::GetPlayTime() { return Milliseconds(Tagger->PlayTime); }
 
 TEncoderProperties TWAVEEditor::SupportedProperties() { return 0x5757; }
 TEncoderFeatures TWAVEEditor::SupportedFeatures()

@@ -1,19 +1,6 @@
 #include "Vtr.Tag.GenericEncodeEditor.WMA.h"
 
-#include <cmath>
-
 namespace {
-const QString KTitle = QStringLiteral("Title");
-const QString KArtist = QStringLiteral("Author");
-const QString KAlbum = QStringLiteral("WM/AlbumTitle");
-const QString KAlbumArtist = QStringLiteral("WM/AlbumArtist");
-const QString KComposer = QStringLiteral("WM/Composer");
-const QString KComment = QStringLiteral("Description");
-const QString KGenre = QStringLiteral("WM/Genre");
-const QString KLyrics = QStringLiteral("WM/Lyrics");
-const QString KYear = QStringLiteral("WM/Year");
-const QString KTrack = QStringLiteral("WM/TrackNumber");
-
 TEncodingProcessStatus StatusOf(int code)
 {
     using S = TEncodingProcessStatus;
@@ -33,53 +20,31 @@ TEncodingProcessStatus StatusOf(int code)
 TWMAEditor::TWMAEditor() : Tagger(std::make_unique<TWMATag>()) {}
 TWMAEditor::~TWMAEditor() = default;
 
-QString TWMAEditor::GetArtist() { return Tagger->ReadFrameByNameAsText(KArtist); }
-QString TWMAEditor::GetAlbum() { return Tagger->ReadFrameByNameAsText(KAlbum); }
-QString TWMAEditor::GetAlbumArtist() { return Tagger->ReadFrameByNameAsText(KAlbumArtist); }
-QString TWMAEditor::GetComposer() { return Tagger->ReadFrameByNameAsText(KComposer); }
-QString TWMAEditor::GetLyrics() { return Tagger->ReadFrameByNameAsText(KLyrics); }
-QString TWMAEditor::GetComment() { return Tagger->ReadFrameByNameAsText(KComment); }
-QString TWMAEditor::GetGenre() { return Tagger->ReadFrameByNameAsText(KGenre); }
-QString TWMAEditor::GetTitle() { return Tagger->ReadFrameByNameAsText(KTitle); }
-
-uint32_t TWMAEditor::GetTrackCount()
+const char *TWMAEditor::FieldKey(TEncoderProp prop)
 {
-    uint32_t no, count;
-    TrackPairFromText(Tagger->ReadFrameByNameAsText(KTrack), no, count);
-    return count;
+    switch (prop) {
+    case TEncoderProp::Title: return "Title";
+    case TEncoderProp::Artist: return "Author";
+    case TEncoderProp::Album: return "WM/AlbumTitle";
+    case TEncoderProp::AlbumArtist: return "WM/AlbumArtist";
+    case TEncoderProp::Composer: return "WM/Composer";
+    case TEncoderProp::Comment: return "Description";
+    case TEncoderProp::Genre: return "WM/Genre";
+    case TEncoderProp::Lyrics: return "WM/Lyrics";
+    case TEncoderProp::Year: return "WM/Year";
+    case TEncoderProp::TrackNo: return "WM/TrackNumber";
+    default: return nullptr;
+    }
 }
 
-uint32_t TWMAEditor::GetTrackNo()
+QString TWMAEditor::ReadField(const char *key) { return Tagger->ReadFrameByNameAsText(QLatin1String(key)); }
+void TWMAEditor::WriteField(const char *key, const QString &value)
 {
-    uint32_t no, count;
-    TrackPairFromText(Tagger->ReadFrameByNameAsText(KTrack), no, count);
-    return no;
+    Tagger->SetTextFrameText(QLatin1String(key), value);
 }
 
-uint32_t TWMAEditor::GetYear() { return YearFromText(Tagger->ReadFrameByNameAsText(KYear)); }
 int32_t TWMAEditor::GetBitRate() { return Tagger->BitRate(); }
 uint32_t TWMAEditor::GetPlayTime() { return Tagger->Duration(); } // already milliseconds
-
-void TWMAEditor::SetArtist(const QString &value) { Tagger->SetTextFrameText(KArtist, value); }
-void TWMAEditor::SetAlbum(const QString &value) { Tagger->SetTextFrameText(KAlbum, value); }
-void TWMAEditor::SetAlbumArtist(const QString &value) { Tagger->SetTextFrameText(KAlbumArtist, value); }
-void TWMAEditor::SetComposer(const QString &value) { Tagger->SetTextFrameText(KComposer, value); }
-void TWMAEditor::SetLyrics(const QString &value) { Tagger->SetTextFrameText(KLyrics, value); }
-void TWMAEditor::SetComment(const QString &value) { Tagger->SetTextFrameText(KComment, value); }
-void TWMAEditor::SetGenre(const QString &value) { Tagger->SetTextFrameText(KGenre, value); }
-void TWMAEditor::SetTitle(const QString &value) { Tagger->SetTextFrameText(KTitle, value); }
-
-void TWMAEditor::SetTrackCount(uint32_t value)
-{
-    WriteTrackCount(value, [this](const QString &text) { Tagger->SetTextFrameText(KTrack, text); });
-}
-
-void TWMAEditor::SetTrackNo(uint32_t value)
-{
-    WriteTrackNo(value, [this](const QString &text) { Tagger->SetTextFrameText(KTrack, text); });
-}
-
-void TWMAEditor::SetYear(uint32_t value) { Tagger->SetTextFrameText(KYear, QString::number(value)); }
 
 TEncoderProperties TWMAEditor::SupportedProperties() { return 0x5FFF; }
 TEncoderFeatures TWMAEditor::SupportedFeatures() { return FeatureBit(TEncoderFeature::Reading); }

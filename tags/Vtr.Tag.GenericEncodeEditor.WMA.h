@@ -12,30 +12,8 @@ public:
 
     using TGenericEncodingEditor::GetArtwork;
 
-    QString GetArtist() override;
-    QString GetAlbum() override;
-    QString GetAlbumArtist() override;
-    QString GetComposer() override;
-    QString GetLyrics() override;
-    QString GetComment() override;
-    QString GetGenre() override;
-    QString GetTitle() override;
-    uint32_t GetTrackCount() override;
-    uint32_t GetTrackNo() override;
-    uint32_t GetYear() override;
     int32_t GetBitRate() override;
     uint32_t GetPlayTime() override;
-    void SetArtist(const QString &value) override;
-    void SetAlbum(const QString &value) override;
-    void SetAlbumArtist(const QString &value) override;
-    void SetComposer(const QString &value) override;
-    void SetLyrics(const QString &value) override;
-    void SetComment(const QString &value) override;
-    void SetGenre(const QString &value) override;
-    void SetTitle(const QString &value) override;
-    void SetTrackCount(uint32_t value) override;
-    void SetTrackNo(uint32_t value) override;
-    void SetYear(uint32_t value) override;
     TEncoderProperties SupportedProperties() override;
     TEncoderFeatures SupportedFeatures() override;
     void DeleteAllData() override;
@@ -48,4 +26,9 @@ public:
     TEncodingProcessStatus SaveToFile(const QString &filePath) override;
 
     std::unique_ptr<TWMATag> Tagger;
+
+protected:
+    const char *FieldKey(TEncoderProp prop) override;
+    QString ReadField(const char *key) override;
+    void WriteField(const char *key, const QString &value) override;
 };

@@ -11,6 +11,7 @@
 #include <QImageReader>
 
 #include <climits>
+#include <cmath>
 
 uint8_t ToPictureTypeCode(TArtworkType type)
 {
@@ -166,33 +167,62 @@ std::unique_ptr<TGenericEncodingEditor> TGenericEncodingEditor::CreateNew(const 
 TGenericEncodingEditor::TGenericEncodingEditor() = default;
 TGenericEncodingEditor::~TGenericEncodingEditor() = default;
 
-QString TGenericEncodingEditor::GetArtist() { throw EAbstractError(); }
-QString TGenericEncodingEditor::GetAlbum() { throw EAbstractError(); }
-QString TGenericEncodingEditor::GetAlbumArtist() { throw EAbstractError(); }
-QString TGenericEncodingEditor::GetComposer() { throw EAbstractError(); }
-QString TGenericEncodingEditor::GetComment() { throw EAbstractError(); }
-QString TGenericEncodingEditor::GetGenre() { throw EAbstractError(); }
-QString TGenericEncodingEditor::GetLyrics() { throw EAbstractError(); }
+QString TGenericEncodingEditor::GetArtist() { return FieldText(TEncoderProp::Artist); }
+QString TGenericEncodingEditor::GetAlbum() { return FieldText(TEncoderProp::Album); }
+QString TGenericEncodingEditor::GetAlbumArtist() { return FieldText(TEncoderProp::AlbumArtist); }
+QString TGenericEncodingEditor::GetComposer() { return FieldText(TEncoderProp::Composer); }
+QString TGenericEncodingEditor::GetComment() { return FieldText(TEncoderProp::Comment); }
+QString TGenericEncodingEditor::GetGenre() { return FieldText(TEncoderProp::Genre); }
+QString TGenericEncodingEditor::GetLyrics() { return FieldText(TEncoderProp::Lyrics); }
 uint8_t TGenericEncodingEditor::GetRating(const QString &) { throw EAbstractError(); }
-QString TGenericEncodingEditor::GetTitle() { throw EAbstractError(); }
-uint32_t TGenericEncodingEditor::GetTrackCount() { throw EAbstractError(); }
-uint32_t TGenericEncodingEditor::GetTrackNo() { throw EAbstractError(); }
-uint32_t TGenericEncodingEditor::GetYear() { throw EAbstractError(); }
+QString TGenericEncodingEditor::GetTitle() { return FieldText(TEncoderProp::Title); }
+
+uint32_t TGenericEncodingEditor::GetTrackCount()
+{
+    uint32_t no, count;
+    TrackPairFromText(FieldText(TEncoderProp::TrackNo), no, count);
+    return count;
+}
+
+uint32_t TGenericEncodingEditor::GetTrackNo()
+{
+    uint32_t no, count;
+    TrackPairFromText(FieldText(TEncoderProp::TrackNo), no, count);
+    return no;
+}
+
+uint32_t TGenericEncodingEditor::GetYear() { return YearFromText(FieldText(TEncoderProp::Year)); }
 uint32_t TGenericEncodingEditor::GetArtworkCount() { throw EAbstractError(); }
 int32_t TGenericEncodingEditor::GetBitRate() { throw EAbstractError(); }
 uint32_t TGenericEncodingEditor::GetPlayTime() { throw EAbstractError(); }
-void TGenericEncodingEditor::SetArtist(const QString &) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetAlbum(const QString &) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetAlbumArtist(const QString &) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetComposer(const QString &) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetComment(const QString &) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetGenre(const QString &) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetLyrics(const QString &) { throw EAbstractError(); }
+void TGenericEncodingEditor::SetArtist(const QString &value) { SetFieldText(TEncoderProp::Artist, value); }
+void TGenericEncodingEditor::SetAlbum(const QString &value) { SetFieldText(TEncoderProp::Album, value); }
+void TGenericEncodingEditor::SetAlbumArtist(const QString &value) { SetFieldText(TEncoderProp::AlbumArtist, value); }
+void TGenericEncodingEditor::SetComposer(const QString &value) { SetFieldText(TEncoderProp::Composer, value); }
+void TGenericEncodingEditor::SetComment(const QString &value) { SetFieldText(TEncoderProp::Comment, value); }
+void TGenericEncodingEditor::SetGenre(const QString &value) { SetFieldText(TEncoderProp::Genre, value); }
+void TGenericEncodingEditor::SetLyrics(const QString &value) { SetFieldText(TEncoderProp::Lyrics, value); }
 void TGenericEncodingEditor::SetRating(const QString &, uint8_t) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetTitle(const QString &) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetTrackCount(uint32_t) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetTrackNo(uint32_t) { throw EAbstractError(); }
-void TGenericEncodingEditor::SetYear(uint32_t) { throw EAbstractError(); }
+void TGenericEncodingEditor::SetTitle(const QString &value) { SetFieldText(TEncoderProp::Title, value); }
+
+void TGenericEncodingEditor::SetTrackCount(uint32_t value)
+{
+    const uint32_t number = GetTrackNo();
+    SetFieldText(TEncoderProp::TrackNo, TrackPairText(number, value));
+}
+
+void TGenericEncodingEditor::SetTrackNo(uint32_t value)
+{
+    int64_t count;
+    try {
+        count = GetTrackCount();
+    } catch (const EConvertError &) {
+        count = -1; // unreadable count: write the number alone
+    }
+    SetFieldText(TEncoderProp::TrackNo, TrackPairText(value, count));
+}
+
+void TGenericEncodingEditor::SetYear(uint32_t value) { SetFieldText(TEncoderProp::Year, QString::number(value)); }
 TEncoderProperties TGenericEncodingEditor::SupportedProperties() { return 0; }
 TEncoderFeatures TGenericEncodingEditor::SupportedFeatures() { return 0; }
 void TGenericEncodingEditor::DeleteAllData() { throw EAbstractError(); }
@@ -249,21 +279,46 @@ QString TGenericEncodingEditor::TrackPairText(int64_t trackNo, int64_t trackCoun
     return QString::number(trackNo);
 }
 
-void TGenericEncodingEditor::WriteTrackNo(uint32_t value, const std::function<void(const QString &)> &write)
+uint32_t TGenericEncodingEditor::Milliseconds(double seconds)
 {
-    int64_t count;
-    try {
-        count = GetTrackCount();
-    } catch (const EConvertError &) {
-        count = -1; // unreadable count: write the number alone
-    }
-    write(TrackPairText(value, count));
+    return uint32_t(std::nearbyint(seconds * 1000));
 }
 
-void TGenericEncodingEditor::WriteTrackCount(uint32_t value, const std::function<void(const QString &)> &write)
+const char *TGenericEncodingEditor::FieldKey(TEncoderProp) { return nullptr; }
+QString TGenericEncodingEditor::ReadField(const char *) { throw EAbstractError(); }
+void TGenericEncodingEditor::WriteField(const char *, const QString &) { throw EAbstractError(); }
+
+QString TGenericEncodingEditor::FieldText(TEncoderProp prop)
 {
-    const uint32_t number = GetTrackNo();
-    write(TrackPairText(number, value));
+    const char *key = FieldKey(prop);
+    if (!key)
+        throw EAbstractError();
+    return ReadField(key);
+}
+
+void TGenericEncodingEditor::SetFieldText(TEncoderProp prop, const QString &value)
+{
+    const char *key = FieldKey(prop);
+    if (!key)
+        throw EAbstractError();
+    WriteField(key, value);
+}
+
+const char *TGenericEncodingEditor::VorbisCommentKey(TEncoderProp prop)
+{
+    switch (prop) {
+    case TEncoderProp::Title: return "TITLE";
+    case TEncoderProp::Artist: return "ARTIST";
+    case TEncoderProp::Album: return "ALBUM";
+    case TEncoderProp::AlbumArtist: return "ALBUMARTIST";
+    case TEncoderProp::Composer: return "COMPOSER";
+    case TEncoderProp::Comment: return "COMMENT";
+    case TEncoderProp::Genre: return "GENRE";
+    case TEncoderProp::Lyrics: return "LYRICS";
+    case TEncoderProp::Year: return "YEAR";
+    case TEncoderProp::TrackNo: return "TRACKNUMBER";
+    default: return nullptr;
+    }
 }
 
 std::unique_ptr<TGraphic> TGenericEncodingEditor::PictureFromBytes(const QString &mimeType, const QByteArray &bytes,

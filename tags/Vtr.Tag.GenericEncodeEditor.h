@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -197,14 +196,23 @@ public:
     uint8_t Rating(const QString &user) { return GetRating(user); }
 
 protected:
+    // Named text fields. FieldKey gives the format's key of a property (null: the format has no
+    // such field, its getter and setter raise EAbstractError); TrackNo's key names the
+    // "number/count" text that TrackCount shares. ReadField and WriteField reach the tag.
+    virtual const char *FieldKey(TEncoderProp prop);
+    virtual QString ReadField(const char *key);
+    virtual void WriteField(const char *key, const QString &value);
+    QString FieldText(TEncoderProp prop);
+    void SetFieldText(TEncoderProp prop, const QString &value);
+    // Field names of Vorbis comments (FLAC and Ogg).
+    static const char *VorbisCommentKey(TEncoderProp prop);
+
     // Year text: empty gives 0, anything but a whole integer throws EConvertError.
     static uint32_t YearFromText(const QString &text);
     // "7" gives 7 and 0; "7/12" 7 and 12; "7/12/20" 7 and 12; "7/" throws EConvertError.
     static void TrackPairFromText(const QString &text, uint32_t &trackNo, uint32_t &trackCount);
     static QString TrackPairText(int64_t trackNo, int64_t trackCount);
-    // Shared rules of SetTrackNo/SetTrackCount over the format's track key.
-    void WriteTrackNo(uint32_t value, const std::function<void(const QString &)> &write);
-    void WriteTrackCount(uint32_t value, const std::function<void(const QString &)> &write);
+    static uint32_t Milliseconds(double seconds);
     // The picture kind chosen by MIME text alone; null for any other MIME type. With
     // throwOnBadData a decoding failure throws, else it gives null.
     static std::unique_ptr<TGraphic> PictureFromBytes(const QString &mimeType, const QByteArray &bytes,
