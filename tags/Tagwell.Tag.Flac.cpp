@@ -1,15 +1,14 @@
 #include "Tagwell.Tag.Flac.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.FileRewrite.h"
 #include "Tagwell.Tag.OggVorbisAndOpus.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -574,18 +573,6 @@ void TFlacTag::DeleteAllCoverArts()
     MetaBlocksCoverArts.clear();
 }
 
-namespace {
-
-// Sets the modification time back after a rewrite.
-void RestoreDate(const QString &fileName, const QDateTime &modified)
-{
-    QFile f(fileName);
-    if (f.open(QIODevice::ReadWrite))
-        f.setFileTime(modified, QFileDevice::FileModificationTime);
-}
-
-} // namespace
-
 int TFlacTag::SaveToFile(const QString &fileName)
 {
     const QDateTime modified = QFileInfo(fileName).lastModified();
@@ -656,12 +643,12 @@ int TFlacTag::SaveToFile(const QString &fileName)
             return 6;
         }
         if (PreserveDate)
-            RestoreDate(fileName, modified);
+            RestoreModificationTime(fileName, modified);
         return 0;
     }
 
     // Rewrite: leading ID3v2 tag, "fLaC", STREAMINFO, pictures, other blocks, comments, padding,
-    // then the audio copied piece by piece into "<file>~", which then replaces the file.
+    // then the audio copied piece by piece.
     QByteArray head;
     head.append("fLaC");
     head.append(BlockHeader(0, false, 34));
@@ -677,9 +664,7 @@ int TFlacTag::SaveToFile(const QString &fileName)
     head.append(BlockHeader(1, true, uint32_t(padding)));
     head.append(QByteArray(padding, '\0'));
 
-    const QString temp = fileName + QStringLiteral("~");
-    try {
-        TFileStream out(temp, TFileStream::fmCreate);
+    const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &out) {
         const int64_t size = in->Size();
         in->SetPosition(0);
         if (out.CopyFrom(*in, layout.FStartOffset) != layout.FStartOffset)
@@ -688,18 +673,10 @@ int TFlacTag::SaveToFile(const QString &fileName)
         in->SetPosition(layout.FMetaEnd);
         if (out.CopyFrom(*in, size - layout.FMetaEnd) != size - layout.FMetaEnd)
             throw EStreamError(QStringLiteral("Stream read error"));
-    } catch (const std::exception &) {
-        QFile::remove(temp);
+    });
+    if (result != TRewriteResult::Done)
         return 6;
-    }
-    in.reset();
-    QFile::setPermissions(temp, QFile::permissions(fileName));
-    // rename() replaces the file in one step: no moment without a complete file.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(temp);
-        return 6;
-    }
     if (PreserveDate)
-        RestoreDate(fileName, modified);
+        RestoreModificationTime(fileName, modified);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Tagwell.Tag.ID3v2.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.FileRewrite.h"
 #include "Tagwell.Tag.ID3v1.h"
 #include "Tagwell.Tag.WAV.h"
 #include "Tagwell.Text.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1428,7 +1428,7 @@ int TID3v2Tag::SaveToFile(const QString &fileName, bool buffered)
         const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
                           (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
         if (riff || aiff) {
-            const int code = SaveToContainer(*file, fileName, aiff, existed ? int(before.st_mode & 07777) : -1);
+            const int code = SaveToContainer(*file, fileName, aiff);
             if (code == 0 && PreserveFileDateTime && existed) {
                 struct timespec times[2] = {before.st_atim, before.st_mtim};
                 ::utimensat(AT_FDCWD, path.constData(), times, 0);
@@ -1450,27 +1450,17 @@ int TID3v2Tag::SaveToFile(const QString &fileName, bool buffered)
         const QByteArray bare = RenderTag(version, 0);
         const uint32_t newSize = uint32_t(bare.size());
         if (oldSize == 0 || newSize > oldSize || oldSize - newSize > PaddingToWrite) {
-            // Rewrite through a temporary file next to the original, then replace it in one step.
-            const QString tmpName = fileName + QStringLiteral(".tmp");
-            try {
-                TFileStream tmp(tmpName, TFileStream::fmCreate);
-                if (existed)
-                    ::chmod(QFile::encodeName(tmpName).constData(), before.st_mode & 07777);
+            const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &tmp) {
                 const QByteArray tag = RenderTag(version, PaddingToWrite);
                 tmp.WriteBuffer(tag.constData(), tag.size());
                 file->Seek(oldSize, TSeekOrigin::soBeginning);
                 const int64_t audio = file->Size() - oldSize;
                 if (tmp.CopyFrom(*file, audio) != audio)
                     throw EStreamError(QStringLiteral("Stream read error"));
-            } catch (const std::exception &) {
-                QFile::remove(tmpName);
-                return 6;
-            }
+            });
             file.reset();
-            if (std::rename(QFile::encodeName(tmpName).constData(), path.constData()) != 0) {
-                QFile::remove(tmpName);
+            if (result != TRewriteResult::Done)
                 return 6;
-            }
         } else {
             const QByteArray tag = RenderTag(version, oldSize - newSize);
             file->Seek(0, TSeekOrigin::soBeginning);
@@ -1494,9 +1484,8 @@ int TID3v2Tag::SaveToFile(const QString &fileName, bool buffered)
 // WAVE and AIFF: every chunk but the old tag chunk is copied in order, the new tag goes into one
 // chunk ("id3 " or "ID3 ") at the end, and the container size is set to match. Through a
 // temporary file, as for MPEG files.
-int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, bool bigEndian, int mode)
+int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, bool bigEndian)
 {
-    const QString tmpName = fileName + QStringLiteral(".tmp");
     const int64_t fileSize = file.Size();
     auto put32 = [bigEndian](char *out, uint32_t v) {
         if (bigEndian) {
@@ -1508,10 +1497,7 @@ int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, bool bigE
             out[3] = char(v >> 24);
         }
     };
-    try {
-        TFileStream out(tmpName, TFileStream::fmCreate);
-        if (mode >= 0)
-            ::chmod(QFile::encodeName(tmpName).constData(), mode_t(mode));
+    const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &out) {
         char head[12];
         file.Seek(0, TSeekOrigin::soBeginning);
         file.ReadBuffer(head, 12);
@@ -1546,13 +1532,10 @@ int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, bool bigE
         put32(size, uint32_t(out.Size() - 8));
         out.Seek(4, TSeekOrigin::soBeginning);
         out.WriteBuffer(size, 4);
-    } catch (const std::exception &) {
-        QFile::remove(tmpName);
-        return 7;
+    });
+    switch (result) {
+    case TRewriteResult::Done: return 0;
+    case TRewriteResult::WriteFailed: return 7;
+    default: return 6;
     }
-    if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(tmpName);
-        return 6;
-    }
-    return 0;
 }

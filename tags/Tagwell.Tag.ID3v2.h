@@ -283,6 +283,6 @@ private:
     bool SetUnicodeContent(std::string_view frameID, const QString &content, const TLanguageID &languageID,
                            const QString &description);
     QByteArray RenderTag(uint8_t version, uint32_t padding) const;
-    int SaveToContainer(TStream &file, const QString &fileName, bool bigEndian, int mode);
+    int SaveToContainer(TStream &file, const QString &fileName, bool bigEndian);
     uint8_t VersionToWrite() const;
 };

@@ -1,15 +1,14 @@
 #include "Tagwell.Tag.OggVorbisAndOpus.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.FileRewrite.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -763,10 +762,8 @@ int TOpusTag::SaveToFile(const QString &fileName)
 
     // Everything up to the first page's end as it is, the new comment pages, then every later
     // page of this stream renumbered with a fresh checksum; other data is copied as it is.
-    const QString temp = fileName + QStringLiteral(".tmp");
-    try {
+    const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &out) {
         TFileStream in(fileName, TFileStream::fmOpenRead);
-        TFileStream out(temp, TFileStream::fmCreate);
         const int64_t size = in.Size();
         if (out.CopyFrom(in, layout.Info.SPagePos) != layout.Info.SPagePos)
             throw EStreamError(QStringLiteral("Stream read error"));
@@ -809,20 +806,10 @@ int TOpusTag::SaveToFile(const QString &fileName)
         const int64_t rest = size - source.Position();
         if (out.CopyFrom(source, rest) != rest)
             throw EStreamError(QStringLiteral("Stream read error"));
-    } catch (const std::exception &) {
-        QFile::remove(temp);
+    });
+    if (result != TRewriteResult::Done)
         return 6;
-    }
-    QFile::setPermissions(temp, QFile::permissions(fileName));
-    // rename() replaces the old file in one step, so a failure never leaves it half written.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(temp);
-        return 6;
-    }
-    if (PreserveFileDateTime) {
-        QFile f(fileName);
-        if (f.open(QIODevice::ReadWrite))
-            f.setFileTime(modified, QFileDevice::FileModificationTime);
-    }
+    if (PreserveFileDateTime)
+        RestoreModificationTime(fileName, modified);
     return 0;
 }

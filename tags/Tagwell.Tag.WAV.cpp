@@ -1,15 +1,13 @@
 #include "Tagwell.Tag.WAV.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.FileRewrite.h"
 #include "Tagwell.Text.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -520,12 +518,7 @@ int TWAVTag::SaveToFile(const QString &fileName)
             meta.append(data);
         }
 
-        const QString tmpName = fileName + QStringLiteral(".tmp");
-        try {
-            TFileStream out(tmpName, TFileStream::fmCreate);
-            struct stat st {};
-            if (::stat(QFile::encodeName(fileName).constData(), &st) == 0)
-                ::chmod(QFile::encodeName(tmpName).constData(), st.st_mode & 07777);
+        const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &out) {
             file->Seek(0, TSeekOrigin::soBeginning);
             if (out.CopyFrom(*file, start) != start)
                 throw EStreamError(QStringLiteral("Stream read error"));
@@ -561,16 +554,8 @@ int TWAVTag::SaveToFile(const QString &fileName)
             PutLE32(sizeBytes, uint32_t(riffSize));
             out.Seek(start + 4, TSeekOrigin::soBeginning);
             out.WriteBuffer(sizeBytes.constData(), 4);
-        } catch (const std::exception &) {
-            QFile::remove(tmpName);
-            return 6;
-        }
-        file.reset();
-        if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fileName).constData()) != 0) {
-            QFile::remove(tmpName);
-            return 6;
-        }
-        return 0;
+        });
+        return result == TRewriteResult::Done ? 0 : 6;
     } catch (const std::exception &) {
         return 65535;
     }

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -204,7 +205,7 @@ TEST(FlacTag, SaveRewritesCommentsAndPicturesAndKeepsTheAudio)
     info.Description = "Back";
     tag.SetCoverArt(tag.AddMetaDataCoverArt(), FixtureBytes("back.png"), info);
     ASSERT_EQ(tag.SaveToFile(path), 0);
-    EXPECT_FALSE(QFile::exists(path + "~"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"copy.flac"}); // no temporary left
 
     TFlacTag again;
     ASSERT_EQ(again.LoadFromFile(path), 0);
