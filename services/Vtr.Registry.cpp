@@ -42,16 +42,16 @@ HKEY StringToHive(const QString &Text, HKEY Default)
     return StringToHiveEx(Text, hive) ? hive : Default;
 }
 
-TWinRegistry::TWinRegistry() : FRegistry(std::make_unique<platform::TRegistry>()) {}
-TWinRegistry::~TWinRegistry() = default;
+TKeyPathRegistry::TKeyPathRegistry() : FRegistry(std::make_unique<platform::TRegistry>()) {}
+TKeyPathRegistry::~TKeyPathRegistry() = default;
 
-void TWinRegistry::SetManualHive(HKEY Value)
+void TKeyPathRegistry::SetManualHive(HKEY Value)
 {
     FAutoHive = false;
     FDefaultHive = Value;
 }
 
-void TWinRegistry::NormalizePath(const QString &Key, HKEY &Hive, QString &Path) const
+void TKeyPathRegistry::NormalizePath(const QString &Key, HKEY &Hive, QString &Path) const
 {
     Path = Key;
     if (!Path.endsWith(QLatin1Char('\\')))
@@ -63,145 +63,110 @@ void TWinRegistry::NormalizePath(const QString &Key, HKEY &Hive, QString &Path) 
     if (FAutoHive) {
         const int sep = Path.indexOf(QLatin1Char('\\'));
         HKEY named;
-        if (StringToHiveEx(Path.left(sep).toUpper(), named)) {
+        if (HiveNamed(Path.left(sep), named)) {
             Hive = named;
             Path.remove(0, sep + 1);
         }
     }
 }
 
-template <typename T, typename F>
-T TWinRegistry::Run(T failed, F op)
+bool TKeyPathRegistry::Run(const QString &Key, REGSAM Access, const std::function<bool(const QString &Path)> &Op)
 {
+    QString path;
+    NormalizePath(Key, FHive, path);
     try {
-        T result = op();
+        FRegistry->SetRootKey(FHive);
+        FRegistry->SetAccess(Access);
+        const bool result = Op(path);
         FRegistry->CloseKey();
         return result;
     } catch (const Exception &) {
         FRegistry->CloseKey();
-        if (!FSilenceErrors)
-            throw;
-        return failed;
+        Failed(Access != KEY_READ);
+        return false;
     }
 }
 
-bool TWinRegistry::OpenParent(const QString &Path, bool CanCreate, QString &Last)
+bool TKeyPathRegistry::RunOnKey(const QString &Key, REGSAM Access, bool CanCreate,
+                                const std::function<bool(const QString &Last)> &Op)
 {
-    QString p = Path;
-    p.chop(1);  // the trailing '\'
-    const int sep = p.lastIndexOf(QLatin1Char('\\'));
-    Last = p.mid(sep + 1);
-    // A parent that cannot be opened must not leave the call working on the root key.
-    return sep < 0 || FRegistry->OpenKey(p.left(sep), CanCreate);
-}
-
-QString TWinRegistry::GetStringValue(const QString &Key, const QString &Name)
-{
-    QString path;
-    NormalizePath(Key, FHive, path);
-    return Run(QString(), [&] {
-        FRegistry->SetRootKey(FHive);
-        FRegistry->SetAccess(KEY_READ);
-        if (!FRegistry->OpenKey(path, false))
-            return QString();
-        return FRegistry->ReadString(Name);
+    return Run(Key, Access, [&](const QString &Path) {
+        QString p = Path;
+        p.chop(1);  // the trailing '\'
+        const int sep = p.lastIndexOf(QLatin1Char('\\'));
+        const QString last = p.mid(sep + 1);
+        // A parent that cannot be opened must not leave the call working on the root key.
+        if ((sep >= 0 && !FRegistry->OpenKey(p.left(sep), CanCreate)) || last.isEmpty())
+            return CanCreate ? CreateFailed() : false;
+        return Op(last);
     });
 }
 
-bool TWinRegistry::GetValueExists(const QString &Key, const QString &Name)
+bool TKeyPathRegistry::Write(const QString &Key, const std::function<void()> &Op)
 {
-    QString path;
-    NormalizePath(Key, FHive, path);
-    return Run(false, [&] {
-        FRegistry->SetRootKey(FHive);
-        FRegistry->SetAccess(KEY_READ);
-        return FRegistry->OpenKey(path, false) && FRegistry->ValueExists(Name);
-    });
-}
-
-bool TWinRegistry::WriteValue(const QString &Key, const QString &Name, const QString &Value)
-{
-    QString path;
-    NormalizePath(Key, FHive, path);
-    return Run(false, [&] {
-        FRegistry->SetRootKey(FHive);
-        FRegistry->SetAccess(KEY_WRITE);
-        if (!FRegistry->OpenKey(path, true))
-            return false;
-        FRegistry->WriteString(Name, Value);
+    return Run(Key, KEY_WRITE, [&](const QString &Path) {
+        if (!FRegistry->OpenKey(Path, true))
+            return CreateFailed();
+        Op();
         return true;
     });
 }
 
-bool TWinRegistry::WriteValue(const QString &Key, const QString &Name, qint32 Value)
+QString TKeyPathRegistry::GetStringValue(const QString &Key, const QString &Name)
 {
-    QString path;
-    NormalizePath(Key, FHive, path);
-    return Run(false, [&] {
-        FRegistry->SetRootKey(FHive);
-        FRegistry->SetAccess(KEY_WRITE);
-        if (!FRegistry->OpenKey(path, true))
-            return false;
-        FRegistry->WriteInteger(Name, Value);
+    QString value;
+    Run(Key, KEY_READ, [&](const QString &Path) {
+        if (FRegistry->OpenKey(Path, false))
+            value = FRegistry->ReadString(Name);
         return true;
     });
+    return value;
 }
 
-bool TWinRegistry::DeleteValue(const QString &Key, const QString &Name)
+bool TKeyPathRegistry::GetValueExists(const QString &Key, const QString &Name)
 {
-    QString path;
-    NormalizePath(Key, FHive, path);
-    return Run(false, [&] {
-        FRegistry->SetRootKey(FHive);
-        FRegistry->SetAccess(KEY_WRITE);
-        return FRegistry->OpenKey(path, false) && FRegistry->DeleteValue(Name);
-    });
+    return Run(Key, KEY_READ,
+               [&](const QString &Path) { return FRegistry->OpenKey(Path, false) && FRegistry->ValueExists(Name); });
 }
 
-bool TWinRegistry::KeyExists(const QString &Key)
+bool TKeyPathRegistry::WriteValue(const QString &Key, const QString &Name, const QString &Value)
 {
-    QString path;
-    NormalizePath(Key, FHive, path);
-    return Run(false, [&] {
-        FRegistry->SetRootKey(FHive);
-        FRegistry->SetAccess(KEY_READ);
-        QString last;
-        return OpenParent(path, false, last) && !last.isEmpty() && FRegistry->KeyExists(last);
-    });
+    return Write(Key, [&] { FRegistry->WriteString(Name, Value); });
 }
 
-bool TWinRegistry::CreateKey(const QString &Key)
+bool TKeyPathRegistry::WriteValue(const QString &Key, const QString &Name, qint32 Value)
 {
-    QString path;
-    NormalizePath(Key, FHive, path);
-    return Run(false, [&] {
-        FRegistry->SetRootKey(FHive);
-        FRegistry->SetAccess(KEY_WRITE);
-        QString last;
-        return OpenParent(path, true, last) && !last.isEmpty() && FRegistry->CreateKey(last);
-    });
+    return Write(Key, [&] { FRegistry->WriteInteger(Name, Value); });
 }
 
-bool TWinRegistry::DeleteKey(const QString &Key)
+bool TKeyPathRegistry::DeleteValue(const QString &Key, const QString &Name)
 {
-    QString path;
-    NormalizePath(Key, FHive, path);
-    return Run(false, [&] {
-        FRegistry->SetRootKey(FHive);
-        FRegistry->SetAccess(KEY_ALL_ACCESS);
-        QString last;
-        return OpenParent(path, false, last) && !last.isEmpty() && FRegistry->DeleteKey(last);
-    });
+    return Run(Key, KEY_WRITE,
+               [&](const QString &Path) { return FRegistry->OpenKey(Path, false) && FRegistry->DeleteValue(Name); });
 }
 
-QString TQuickReg::GetStringValue(const QString &Key, const QString &Name)
+bool TKeyPathRegistry::KeyExists(const QString &Key)
 {
-    TWinRegistry reg;
-    return reg.GetStringValue(Key, Name);
+    return RunOnKey(Key, KEY_READ, false, [&](const QString &Last) { return FRegistry->KeyExists(Last); });
 }
 
-bool TQuickReg::KeyExists(const QString &Key)
+bool TKeyPathRegistry::CreateKey(const QString &Key)
 {
-    TWinRegistry reg;
-    return reg.KeyExists(Key);
+    return RunOnKey(Key, KEY_WRITE, true, [&](const QString &Last) { return FRegistry->CreateKey(Last); });
+}
+
+bool TKeyPathRegistry::DeleteKey(const QString &Key)
+{
+    return RunOnKey(Key, KEY_ALL_ACCESS, false, [&](const QString &Last) { return FRegistry->DeleteKey(Last); });
+}
+
+bool TWinRegistry::HiveNamed(const QString &Segment, HKEY &Hive) const
+{
+    return StringToHiveEx(Segment.toUpper(), Hive);
+}
+
+void TWinRegistry::Failed(bool)
+{
+    if (!FSilenceErrors)
+        throw;
 }
