@@ -1,5 +1,7 @@
 #include "Vtr.Console.h"
 
+#include "Vtr.Windows.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -37,18 +39,7 @@ bool HasTerminal(pid_t pid)
 
 } // namespace
 
-QString sysconsole::GetParentProcessName()
-{
-    const QString link = QStringLiteral("/proc/%1/exe").arg(::getppid());
-    QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer.data(), buffer.size());
-    if (n <= 0 || n >= buffer.size())
-        return {};
-    QString target = QFile::decodeName(buffer.left(n));
-    if (target.endsWith(" (deleted)"))
-        target.chop(10);
-    return target;
-}
+QString sysconsole::GetParentProcessName() { return ProcessFileName(::getppid()); }
 
 bool sysconsole::ConsoleCalled()
 {

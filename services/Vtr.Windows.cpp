@@ -132,20 +132,6 @@ QString ReadProcFile(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-QString ReadLink(const QString &path)
-{
-    const QByteArray p = QFile::encodeName(path);
-    QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(p.constData(), buffer.data(), buffer.size());
-    if (n <= 0 || n >= buffer.size())
-        return {};
-    QString target = QFile::decodeName(buffer.left(n));
-    // The kernel marks a replaced or removed executable this way.
-    if (target.endsWith(" (deleted)"))
-        target.chop(10);
-    return target;
-}
-
 void SendSignal(qint32 pid, int signal)
 {
     // 0 and negative values address process groups (-1 is every process we may signal).
@@ -427,21 +413,30 @@ QList<TProcess> GetRunningProcesses()
             p.Flags = qint32(fields[6].toUInt());  // field 9
             p.Priority = fields[16].toInt();  // field 19: nice
         }
-        p.FileName = ReadLink(dir + "exe").left(260);
+        p.FileName = ProcessFileName(pid).left(260);
         p.Module = (p.FileName.isEmpty() ? comm : QFileInfo(p.FileName).fileName()).left(260);
-        QByteArray cmdline;
-        {
-            QFile f(dir + "cmdline");
-            if (f.open(QIODevice::ReadOnly))
-                cmdline = f.readAll();
-        }
-        if (cmdline.endsWith('\0'))
-            cmdline.chop(1);
-        cmdline.replace('\0', ' ');
-        p.Command = QString::fromUtf8(cmdline);
+        // Arguments are NUL-terminated.
+        QString command = ReadProcFile(dir + "cmdline");
+        if (command.endsWith(QChar(0)))
+            command.chop(1);
+        p.Command = command.replace(QChar(0), QLatin1Char(' '));
         list.append(p);
     }
     return list;
+}
+
+QString ProcessFileName(qint32 PID)
+{
+    const QByteArray link = QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(PID));
+    QByteArray buffer(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(link.constData(), buffer.data(), buffer.size());
+    if (n <= 0 || n >= buffer.size())
+        return {};
+    QString target = QFile::decodeName(buffer.left(n));
+    // The kernel marks a replaced or removed executable this way.
+    if (target.endsWith(" (deleted)"))
+        target.chop(10);
+    return target;
 }
 
 bool IsAdministrator() { return ::geteuid() == 0; }

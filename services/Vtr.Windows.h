@@ -98,6 +98,8 @@ struct TProcess
 
 // Every process, in ascending PID order; empty when /proc cannot be read.
 QList<TProcess> GetRunningProcesses();
+// Full executable path of a running process; empty when it cannot be read.
+QString ProcessFileName(qint32 PID);
 
 // Effective user id 0.
 bool IsAdministrator();
