@@ -2,7 +2,7 @@
 
 #include "Tagwell.BufferedStream.h"
 #include "Tagwell.FileRewrite.h"
-#include "Tagwell.Tag.OggVorbisAndOpus.h"
+#include "Tagwell.Tag.OggVorbisAndOpus.h" // Ogg FLAC pages
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -332,19 +332,9 @@ int TFlacTag::Parse(TStream &stream, bool keepPictures)
             block.BlockType = 6;
             if (keepPictures) {
                 block.Data = source->ReadBody(length);
-                TOpusVorbisCoverArtInfo info;
                 QByteArray picture;
-                if (!ParseFlacPictureStructure(block.Data, info, picture, false))
+                if (!ParseFlacPictureStructure(block.Data, block.CoverArtInfo, picture, false))
                     ReadError();
-                TFlacTagCoverArtInfo &c = block.CoverArtInfo;
-                c.PictureType = info.PictureType;
-                c.MIMEType = info.MIMEType;
-                c.Description = info.Description;
-                c.Width = info.Width;
-                c.Height = info.Height;
-                c.ColorDepth = info.ColorDepth;
-                c.NoOfColors = info.NoOfColors;
-                c.SizeOfPictureData = info.SizeOfPictureData;
                 MetaBlocksCoverArts.push_back(std::move(block));
             } else {
                 source->Skip(length);
@@ -536,16 +526,8 @@ bool TFlacTag::SetCoverArt(int index, const QByteArray &picture, const TFlacTagC
 {
     if (index < 0 || index >= CoverArtCount())
         return false;
-    TOpusVorbisCoverArtInfo i;
-    i.PictureType = info.PictureType;
-    i.MIMEType = info.MIMEType;
-    i.Description = info.Description;
-    i.Width = info.Width;
-    i.Height = info.Height;
-    i.ColorDepth = info.ColorDepth;
-    i.NoOfColors = info.NoOfColors;
     TMetaData &block = MetaBlocksCoverArts[size_t(index)];
-    block.Data = BuildFlacPictureStructure(i, picture);
+    block.Data = BuildFlacPictureStructure(info, picture);
     const QByteArray header = BlockHeader(6, false, uint32_t(block.Data.size()));
     std::memcpy(block.MetaDataBlockHeader, header.constData(), 4);
     block.CoverArtInfo = info;

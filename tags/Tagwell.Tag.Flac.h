@@ -9,6 +9,7 @@
 // LoadFromFile lets read errors of damaged blocks (lengths past the end) escape as EStreamError.
 // SaveToFile: 0 saved, 4 cannot open, 6 cannot write, 9 needs exclusive access, 65535 other.
 
+#include "Tagwell.FlacPicture.h"
 #include "Tagwell.Stream.h"
 
 #include <QByteArray>
@@ -50,17 +51,9 @@ struct TVorbisComment
     bool AlreadyParsed = false;
 };
 
-struct TFlacTagCoverArtInfo
+struct TFlacTagCoverArtInfo : TOpusVorbisCoverArtInfo
 {
-    uint32_t PictureType = 0;
-    QString MIMEType;
-    QString Description;
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    uint32_t ColorDepth = 0;
-    uint32_t NoOfColors = 0;
     const char *PictureData = nullptr; // points into the kept block
-    uint32_t SizeOfPictureData = 0;
 };
 
 // One kept metadata block.

@@ -24,21 +24,9 @@ uint64_t LE64(const char *p)
     return uint64_t(LE32(p)) | uint64_t(LE32(p + 4)) << 32;
 }
 
-uint32_t BE32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | uint32_t(u[3]);
-}
-
 void PutLE32(QByteArray &out, uint32_t v)
 {
     const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.append(b, 4);
-}
-
-void PutBE32(QByteArray &out, uint32_t v)
-{
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
     out.append(b, 4);
 }
 
@@ -210,60 +198,6 @@ QByteArray DecodeBase64Lenient(const QByteArray &text)
         *o++ = char(bits >> 2);
     }
     out.resize(o - out.constData());
-    return out;
-}
-
-bool ParseFlacPictureStructure(const QByteArray &data, TOpusVorbisCoverArtInfo &info, QByteArray &picture,
-                               bool mimeAsUtf8)
-{
-    info = TOpusVorbisCoverArtInfo();
-    picture.clear();
-    qsizetype p = 0;
-    const qsizetype n = data.size();
-    auto u32 = [&](uint32_t &v) {
-        if (n - p < 4)
-            return false;
-        v = BE32(data.constData() + p);
-        p += 4;
-        return true;
-    };
-    uint32_t len = 0;
-    if (!u32(info.PictureType) || !u32(len) || len > uint64_t(n - p))
-        return false;
-    info.MIMEType = mimeAsUtf8 ? QString::fromUtf8(data.constData() + p, len)
-                               : QString::fromLatin1(data.constData() + p, len);
-    p += len;
-    if (!u32(len) || len > uint64_t(n - p))
-        return false;
-    if (len > 0)
-        info.Description = QString::fromUtf8(data.constData() + p, len);
-    p += len;
-    if (!u32(info.Width) || !u32(info.Height) || !u32(info.ColorDepth) || !u32(info.NoOfColors) || !u32(len))
-        return false;
-    info.SizeOfPictureData = len;
-    if (len > uint64_t(n - p))
-        return false;
-    picture = data.mid(p, len);
-    return true;
-}
-
-QByteArray BuildFlacPictureStructure(const TOpusVorbisCoverArtInfo &info, const QByteArray &picture)
-{
-    QByteArray out;
-    const QByteArray mime = info.MIMEType.toUtf8();
-    const QByteArray desc = info.Description.toUtf8();
-    out.reserve(32 + mime.size() + desc.size() + picture.size());
-    PutBE32(out, info.PictureType);
-    PutBE32(out, uint32_t(mime.size()));
-    out.append(mime);
-    PutBE32(out, uint32_t(desc.size()));
-    out.append(desc);
-    PutBE32(out, info.Width);
-    PutBE32(out, info.Height);
-    PutBE32(out, info.ColorDepth);
-    PutBE32(out, info.NoOfColors);
-    PutBE32(out, uint32_t(picture.size()));
-    out.append(picture);
     return out;
 }
 

@@ -8,6 +8,7 @@
 // at the start offset, no recognised comment header, or an exception while reading.
 // SaveToFile: 0 saved, 4 cannot open, 6 cannot write, 10 needs exclusive access, 65535 other.
 
+#include "Tagwell.FlacPicture.h"
 #include "Tagwell.Stream.h"
 
 #include <QByteArray>
@@ -103,18 +104,6 @@ struct TOpusTagFrame
     bool AlreadyParsed = false;
 };
 
-struct TOpusVorbisCoverArtInfo
-{
-    uint32_t PictureType = 0;
-    QString MIMEType;
-    QString Description;
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    uint32_t ColorDepth = 0;
-    uint32_t NoOfColors = 0;
-    uint32_t SizeOfPictureData = 0;
-};
-
 // Ogg page reader: walks page headers and appends page bodies to a buffer. It checks neither the
 // checksum nor the serial number, and does not track packet boundaries.
 class TOGGStream
@@ -143,11 +132,6 @@ private:
 // Standard Ogg CRC-32 (polynomial 0x04C11DB7, initial value 0, not reflected).
 uint32_t OggCRC32(const char *data, int64_t size, uint32_t crc = 0);
 
-// A FLAC PICTURE structure (big-endian) as carried by METADATA_BLOCK_PICTURE; false when the
-// structure does not fit in data (the fields read so far are set).
-bool ParseFlacPictureStructure(const QByteArray &data, TOpusVorbisCoverArtInfo &info, QByteArray &picture,
-                               bool mimeAsUtf8);
-QByteArray BuildFlacPictureStructure(const TOpusVorbisCoverArtInfo &info, const QByteArray &picture);
 // base64 with every character outside the RFC 4648 alphabet skipped.
 QByteArray DecodeBase64Lenient(const QByteArray &text);
 
