@@ -1,4 +1,5 @@
 // Curves, step plans and the three animation facilities, run for real.
+#include "ToolkitTestSupport.h"
 #include "VFX.Animation.Component.h"
 #include "VFX.Animations.h"
 #include "VFX.Controls.h"
@@ -18,15 +19,6 @@ std::vector<int> Values(FXAnimationKind kind, int total, int start, int end, boo
     for (int s = 0; s < total; ++s)
         v.push_back(AnimationValue(kind, s, total, start, end - start, inverse));
     return v;
-}
-
-bool WaitFor(const std::function<bool()> &done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(5);
-    return done();
 }
 
 TEST(VfxCurves, StepTablesFromTheCurveDefinitions)

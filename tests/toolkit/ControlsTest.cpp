@@ -1,4 +1,5 @@
 // The control base and the basic controls, driven by real mouse and key events.
+#include "ToolkitTestSupport.h"
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
 #include "VFX.Colors.h"
@@ -20,15 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(5);
-    return done();
-}
 
 class VfxControls : public ::testing::Test
 {
