@@ -2,7 +2,9 @@
 
 #include "Tagwell.BufferedStream.h"
 #include "Tagwell.FileRewrite.h"
+#include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Tag.OggVorbisAndOpus.h" // Ogg FLAC pages
+#include "Tagwell.Text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -33,14 +35,6 @@ QByteArray BlockHeader(int type, bool last, uint32_t length)
     h[2] = char(length >> 8);
     h[3] = char(length);
     return h;
-}
-
-QString UpperAscii(QString s)
-{
-    for (QChar &c : s)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return s;
 }
 
 [[noreturn]] void ReadError()
@@ -241,15 +235,7 @@ int TFlacTag::Parse(TStream &stream, bool keepPictures)
     if (FFileSize <= 0)
         return 4;
 
-    char head[10];
-    stream.SetPosition(0);
-    stream.ReadZeroFilled(head, 10);
-    if (std::memcmp(head, "ID3", 3) == 0) {
-        const auto *u = reinterpret_cast<const unsigned char *>(head);
-        const int64_t size = (int64_t(u[6] & 0x7F) << 21 | int64_t(u[7] & 0x7F) << 14 | int64_t(u[8] & 0x7F) << 7 |
-                              int64_t(u[9] & 0x7F)) + 10;
-        FStartOffset = size > FFileSize ? 0 : size;
-    }
+    FStartOffset = OffsetBehindID3v2Tag(stream, 0, FFileSize);
     stream.SetPosition(FStartOffset);
 
     char raw[51];
@@ -387,7 +373,7 @@ void TFlacTag::ReadComments(TFlacBlockSource &source)
         if (eq < 0)
             continue;
         auto comment = std::make_unique<TVorbisComment>();
-        comment->Name = UpperAscii(QString::fromUtf8(field.constData(), eq));
+        comment->Name = tagtext::UpperAscii(QString::fromUtf8(field.constData(), eq));
         comment->Stream = field.mid(eq + 1);
         comment->Format = vcfText;
         comment->Parent = this;
@@ -449,9 +435,9 @@ int TFlacTag::FrameExists(const QString &name) const
 
 QString TFlacTag::ReadFrameByNameAsText(const QString &name) const
 {
-    const QString upper = UpperAscii(name);
+    const QString upper = tagtext::UpperAscii(name);
     for (const auto &tag : Tags) {
-        if (UpperAscii(tag->Name) != upper)
+        if (tagtext::UpperAscii(tag->Name) != upper)
             continue;
         if (tag->Format != vcfText)
             return QString();
@@ -467,9 +453,9 @@ QString TFlacTag::ReadFrameByNameAsText(const QString &name) const
 bool TFlacTag::ReadFrameByNameAsList(const QString &name, QStringList &list) const
 {
     list.clear();
-    const QString upper = UpperAscii(name);
+    const QString upper = tagtext::UpperAscii(name);
     for (const auto &tag : Tags)
-        if (UpperAscii(tag->Name) == upper && tag->Format == vcfText)
+        if (tagtext::UpperAscii(tag->Name) == upper && tag->Format == vcfText)
             list.append(QString::fromUtf8(tag->Stream));
     return !list.isEmpty();
 }
@@ -501,9 +487,9 @@ TVorbisComment *TFlacTag::AddTag(const QString &name)
 
 void TFlacTag::SetTextFrameText(const QString &name, const QString &text)
 {
-    const QString upper = UpperAscii(name);
+    const QString upper = tagtext::UpperAscii(name);
     for (const auto &tag : Tags) {
-        if (UpperAscii(tag->Name) == upper) {
+        if (tagtext::UpperAscii(tag->Name) == upper) {
             tag->Format = vcfText;
             tag->Stream = text.toUtf8();
             return;
@@ -587,7 +573,7 @@ int TFlacTag::SaveToFile(const QString &fileName)
     for (const auto &tag : Tags) {
         if (tag->Stream.isEmpty())
             continue;
-        const QByteArray name = (UpperCaseFieldNamesToWrite ? UpperAscii(tag->Name) : tag->Name).toUtf8();
+        const QByteArray name = (UpperCaseFieldNamesToWrite ? tagtext::UpperAscii(tag->Name) : tag->Name).toUtf8();
         PutLE32(fields, uint32_t(name.size() + 1 + tag->Stream.size()));
         fields.append(name);
         fields.append('=');

@@ -531,6 +531,17 @@ void TID3v2Tag::Clear()
     FSampleCount = 0;
 }
 
+int64_t OffsetBehindID3v2Tag(TStream &stream, int64_t base, int64_t fileSize)
+{
+    uint8_t h[10];
+    stream.Seek(base, TSeekOrigin::soBeginning);
+    stream.ReadZeroFilled(h, 10);
+    if (std::memcmp(h, "ID3", 3) != 0)
+        return base;
+    const int64_t offset = base + Synchsafe(h + 6) + 10;
+    return offset > fileSize ? base : offset;
+}
+
 int TID3v2Tag::LoadFromFile(const QString &fileName, bool buffered)
 {
     Clear();

@@ -286,3 +286,7 @@ private:
     int SaveToContainer(TStream &file, const QString &fileName, bool bigEndian);
     uint8_t VersionToWrite() const;
 };
+
+// Where the data behind an ID3v2 tag that starts at base begins: base when there is no tag there
+// or its size runs past fileSize. FLAC, Ogg and WAVE files may carry such a tag in front.
+int64_t OffsetBehindID3v2Tag(TStream &stream, int64_t base, int64_t fileSize);

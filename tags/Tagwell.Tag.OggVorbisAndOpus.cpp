@@ -2,6 +2,8 @@
 
 #include "Tagwell.BufferedStream.h"
 #include "Tagwell.FileRewrite.h"
+#include "Tagwell.Tag.ID3v2.h"
+#include "Tagwell.Text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -37,28 +39,6 @@ void CopyZeroFilled(void *dest, const QByteArray &src, qsizetype offset, qsizety
     if (offset < 0 || offset >= src.size())
         return;
     std::memcpy(dest, src.constData() + offset, size_t(std::min(count, src.size() - offset)));
-}
-
-QString UpperAscii(QString s)
-{
-    for (QChar &c : s)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return s;
-}
-
-// Start of the Ogg data: behind an ID3v2 tag when the file begins with one.
-int64_t StartOffset(TStream &stream, int64_t fileSize)
-{
-    char head[10];
-    stream.SetPosition(0);
-    stream.ReadZeroFilled(head, 10);
-    if (std::memcmp(head, "ID3", 3) != 0)
-        return 0;
-    const auto *u = reinterpret_cast<const unsigned char *>(head);
-    const int64_t size = (int64_t(u[6] & 0x7F) << 21 | int64_t(u[7] & 0x7F) << 14 | int64_t(u[8] & 0x7F) << 7 |
-                          int64_t(u[9] & 0x7F)) + 10;
-    return size > fileSize ? 0 : size;
 }
 
 const std::array<uint32_t, 256> &CrcTable()
@@ -273,7 +253,7 @@ int TOpusTag::LoadFromStream(TStream &stream)
 int TOpusTag::GetInfo(TStream &stream)
 {
     Info.FileSize = FFileSize;
-    Info.ID3v2Size = StartOffset(stream, FFileSize);
+    Info.ID3v2Size = OffsetBehindID3v2Tag(stream, 0, FFileSize);
     stream.SetPosition(Info.ID3v2Size);
 
     TOGGStream pages(stream);
@@ -393,7 +373,7 @@ int TOpusTag::ReadTag(TStream &stream, TOGGStream &pages, QByteArray &buffer, in
         const char *eq = static_cast<const char *>(std::memchr(field, '=', size_t(length)));
         if (eq) {
             auto frame = std::make_unique<TOpusTagFrame>();
-            frame->Name = UpperAscii(QString::fromUtf8(field, eq - field));
+            frame->Name = tagtext::UpperAscii(QString::fromUtf8(field, eq - field));
             frame->Stream = QByteArray(eq + 1, length - (eq + 1 - field));
             frame->Format = (frame->Name == QLatin1String("METADATA_BLOCK_PICTURE") ||
                              frame->Name == QLatin1String("COVERART"))
@@ -482,7 +462,7 @@ void TOpusTag::ParsePlayTimeAndBitRate(TStream &stream)
 
 int TOpusTag::FrameExists(const QString &name) const
 {
-    const QString upper = UpperAscii(name);
+    const QString upper = tagtext::UpperAscii(name);
     for (size_t i = 0; i < Frames.size(); ++i)
         if (Frames[i]->Name == upper)
             return int(i);
@@ -540,7 +520,7 @@ bool TOpusTag::GetCoverArtFromFrame(int index, QByteArray &pictureStream, TOpusV
 TOpusTagFrame *TOpusTag::AddFrame(const QString &name)
 {
     auto frame = std::make_unique<TOpusTagFrame>();
-    frame->Name = UpperAscii(name);
+    frame->Name = tagtext::UpperAscii(name);
     frame->Format = otffText;
     frame->Parent = this;
     Frames.push_back(std::move(frame));
@@ -549,7 +529,7 @@ TOpusTagFrame *TOpusTag::AddFrame(const QString &name)
 
 void TOpusTag::SetTextFrameText(const QString &name, const QString &text)
 {
-    const QString upper = UpperAscii(name);
+    const QString upper = tagtext::UpperAscii(name);
     for (size_t i = 0; i < Frames.size(); ++i) {
         if (Frames[i]->Name != upper)
             continue;
@@ -607,7 +587,7 @@ QByteArray TOpusTag::BuildCommentPacket() const
     packet.append(vendor);
     PutLE32(packet, uint32_t(Frames.size()));
     for (const auto &f : Frames) {
-        const QByteArray name = (UpperCaseFieldNamesToWrite ? UpperAscii(f->Name) : f->Name).toUtf8();
+        const QByteArray name = (UpperCaseFieldNamesToWrite ? tagtext::UpperAscii(f->Name) : f->Name).toUtf8();
         PutLE32(packet, uint32_t(name.size() + f->Stream.size() + 1));
         packet.append(name);
         packet.append('=');

@@ -2,6 +2,7 @@
 
 #include "Tagwell.BufferedStream.h"
 #include "Tagwell.FileRewrite.h"
+#include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Text.h"
 
 #include <QFileInfo>
@@ -68,19 +69,6 @@ bool Advance(int64_t &pos, uint64_t size, int64_t fileSize)
 int64_t Padded(uint64_t size)
 {
     return int64_t(size + (size & 1));
-}
-
-// Where the RIFF data starts: behind an ID3v2 tag when the file begins with one.
-int64_t StartOffset(TStream &stream, int64_t base, int64_t fileSize)
-{
-    uint8_t h[10];
-    stream.Seek(base, TSeekOrigin::soBeginning);
-    stream.ReadZeroFilled(h, 10);
-    if (std::memcmp(h, "ID3", 3) != 0)
-        return base;
-    const int64_t size = ((h[6] & 0x7F) << 21) | ((h[7] & 0x7F) << 14) | ((h[8] & 0x7F) << 7) | (h[9] & 0x7F);
-    const int64_t offset = base + size + 10;
-    return offset > fileSize ? base : offset;
 }
 
 } // namespace
@@ -166,7 +154,7 @@ int TWAVTag::LoadFromStream(TStream &tagStream)
     int code = 0;
     try {
         FFileSize = tagStream.Size();
-        const int64_t start = StartOffset(tagStream, entry, FFileSize);
+        const int64_t start = OffsetBehindID3v2Tag(tagStream, entry, FFileSize);
         if (!ReadInfoList(tagStream, start)) {
             code = 9;
         } else {
@@ -461,7 +449,7 @@ int TWAVTag::SaveToFile(const QString &fileName)
             return 4;
         }
         const int64_t fileSize = file->Size();
-        const int64_t start = StartOffset(*file, 0, fileSize);
+        const int64_t start = OffsetBehindID3v2Tag(*file, 0, fileSize);
         uint8_t head[12];
         file->Seek(start, TSeekOrigin::soBeginning);
         file->ReadZeroFilled(head, 12);

@@ -78,4 +78,12 @@ QString TrimControls(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QString UpperAscii(QString text)
+{
+    for (QChar &c : text)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return text;
+}
+
 } // namespace tagtext

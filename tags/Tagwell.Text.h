@@ -19,5 +19,7 @@ bool DecodeUtf8(const QByteArray &bytes, QString &out);
 QString Latin1ToUnicode(const char *data, qsizetype size);
 // Removes leading and trailing characters whose code is 32 or below.
 QString TrimControls(const QString &text);
+// a-z to A-Z, every other character as it is (field names compare without regard to the locale).
+QString UpperAscii(QString text);
 
 } // namespace tagtext
