@@ -1,6 +1,7 @@
 #include "Tagwell.Stream.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -227,4 +228,15 @@ void TMemoryStream::SetData(const QByteArray &data)
 {
     FData = data;
     FPosition = 0;
+}
+
+std::unique_ptr<TFileStream> OpenFileForReading(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        return nullptr;
+    try {
+        return std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 // Read or write failure of a stream (not a short read: that is a smaller result).
 class EStreamError : public Exception
@@ -72,6 +73,9 @@ private:
     QString FFileName;
     int FHandle = -1;
 };
+
+// The file opened for reading; null when it is not a regular file or cannot be opened.
+std::unique_ptr<TFileStream> OpenFileForReading(const QString &fileName);
 
 // Bytes in memory. Owns its data (a QByteArray, so handing the bytes out is cheap).
 class TMemoryStream : public TStream

@@ -190,14 +190,9 @@ void TFlacTag::Clear()
 int TFlacTag::LoadFromFile(const QString &fileName, bool buffered)
 {
     Clear();
-    if (!QFileInfo(fileName).isFile())
+    const std::unique_ptr<TFileStream> file = OpenFileForReading(fileName);
+    if (!file)
         return 4;
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
-    } catch (const std::exception &) {
-        return 4;
-    }
     if (buffered) {
         TBufferedStream wrapper(*file);
         return Parse(wrapper, true);

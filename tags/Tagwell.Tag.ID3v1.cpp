@@ -82,12 +82,9 @@ int TID3v1Tag::LoadFromFile(const QString &fileName)
     Clear();
     if (!QFileInfo(fileName).isFile())
         return 3;
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
-    } catch (const std::exception &) {
+    const std::unique_ptr<TFileStream> file = OpenFileForReading(fileName);
+    if (!file)
         return 4;
-    }
     return LoadFromStream(*file);
 }
 

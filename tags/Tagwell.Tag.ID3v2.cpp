@@ -7,7 +7,6 @@
 #include "Tagwell.Text.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -545,14 +544,9 @@ int64_t OffsetBehindID3v2Tag(TStream &stream, int64_t base, int64_t fileSize)
 int TID3v2Tag::LoadFromFile(const QString &fileName, bool buffered)
 {
     Clear();
-    if (!QFileInfo(fileName).isFile())
+    const std::unique_ptr<TFileStream> file = OpenFileForReading(fileName);
+    if (!file)
         return 4;
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
-    } catch (const std::exception &) {
-        return 4;
-    }
     const int code = LoadFromStream(*file, buffered);
     if (code < 4)
         SourceFileName = fileName;

@@ -215,14 +215,9 @@ int TOpusTag::LoadFromFile(const QString &fileName)
 {
     Loaded = false;
     Format = ofUnknown;
-    if (!QFileInfo(fileName).isFile())
+    const std::unique_ptr<TFileStream> file = OpenFileForReading(fileName);
+    if (!file)
         return 4;
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
-    } catch (const std::exception &) {
-        return 4;
-    }
     TBufferedStream buffered(*file);
     const int result = LoadFromStream(buffered);
     if (result == 0 || result == 8)

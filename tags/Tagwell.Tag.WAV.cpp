@@ -5,7 +5,6 @@
 #include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Text.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -130,14 +129,9 @@ int TWAVTag::LoadFromFile(const QString &fileName)
 {
     Clear();
     Loaded = false;
-    if (!QFileInfo(fileName).isFile())
+    const std::unique_ptr<TFileStream> file = OpenFileForReading(fileName);
+    if (!file)
         return 4;
-    std::unique_ptr<TFileStream> file;
-    try {
-        file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
-    } catch (const std::exception &) {
-        return 4;
-    }
     // The chunk walks make many small reads: serve them from one buffer.
     TBufferedStream buffered(*file);
     const int code = LoadFromStream(buffered);
