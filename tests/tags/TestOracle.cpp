@@ -106,8 +106,9 @@ TEST(Oracle, WaveInfoAgainstTagLib)
         }
         EXPECT_EQ(tag.Attributes.SamplesPerSec, uint32_t(ref.audioProperties()->sampleRate())) << name;
         // For compressed formats TagLib derives the rate from the data; we take the header's.
-        if (tag.Attributes.FormatTag == 1)
+        if (tag.Attributes.FormatTag == 1) {
             EXPECT_EQ(tag.BitRate, ref.audioProperties()->bitrate()) << name;
+        }
         EXPECT_NEAR(tag.PlayTime * 1000, ref.audioProperties()->lengthInMilliseconds(), 1) << name;
     }
 }

@@ -106,8 +106,9 @@ TEST(WAV, AudioAttributes)
         TWAVTag tag;
         tag.LoadFromFile(Fixture(c.file));
         EXPECT_NEAR(tag.PlayTime, c.seconds, 0.01) << c.file;
-        if (c.bitRate >= 0)
+        if (c.bitRate >= 0) {
             EXPECT_EQ(tag.BitRate, c.bitRate) << c.file;
+        }
         EXPECT_EQ(tag.SampleCount, c.samples) << c.file;
         EXPECT_EQ(tag.Attributes.SamplesPerSec, 8000u) << c.file;
         EXPECT_EQ(tag.Attributes.Channels, 1) << c.file;
