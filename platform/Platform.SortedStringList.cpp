@@ -73,22 +73,25 @@ public:
         return na == nb ? 0 : (na < nb ? -1 : 1);
     }
 
-    // Appends the collation ranks of a text whose every character is on the fast path: for such
-    // texts, comparing rank strings byte by byte (shorter first on a tie) gives the collation
-    // order. False, with out unchanged, otherwise.
-    bool AppendRanks(const QString &s, std::string &out) const
+    // True when every character of s is on the fast path: such texts compare by their ranks alone.
+    bool IsFast(const QString &s) const
     {
-        const size_t start = out.size();
-        out.resize(start + size_t(s.size()));
         const ushort *p = s.utf16();
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            if (p[i] >= 128 || !weight_[p[i]]) {
-                out.resize(start);
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (p[i] >= 128 || !weight_[p[i]])
                 return false;
-            }
-            out[start + size_t(i)] = char(weight_[p[i]]);
-        }
         return true;
+    }
+
+    // The ranks of the eight characters from position from on, packed big-endian (0 past the
+    // end), for a text that IsFast: ordering by it agrees with Compare wherever it differs.
+    quint64 Head(const QString &s, qsizetype from) const
+    {
+        const ushort *p = s.utf16();
+        quint64 head = 0;
+        for (qsizetype i = from; i < from + 8; ++i)
+            head = (head << 8) | (i < s.size() ? weight_[p[i]] : 0);
+        return head;
     }
 
 private:
@@ -256,60 +259,46 @@ void TSortedStringList::AddStrings(const QStringList &strings)
         return;
     const Collator &coll = ThreadCollator();
 
-    // Sorting a scan's worth of paths is mostly comparisons of long, alike texts. Texts wholly on
-    // the fast path are turned into rank strings once, their common beginning dropped, and their
-    // next eight ranks packed into a number, so most comparisons are one integer comparison.
+    // Sorting a scan's worth of paths is mostly comparisons of long, alike texts. For texts wholly
+    // on the fast path the ranks of the eight characters behind their common beginning are packed
+    // into a number, so most comparisons are one integer comparison; ties and other texts take
+    // the full comparison.
     struct Entry
     {
         quint64 head;
         int index;
-        int key;  // offset into ranks; -1 when the text needs the full collation
-        int length;
+        bool fast;
     };
-    std::string ranks;
     std::vector<Entry> entries;
     entries.reserve(size_t(strings.size()));
     size_t fast = 0;
+    const QString *first = nullptr;
+    qsizetype common = 0;
     for (int i = 0; i < strings.size(); ++i) {
-        const size_t at = ranks.size();
-        if (coll.AppendRanks(strings[i], ranks)) {
-            entries.push_back({0, i, int(at), int(strings[i].size())});
-            ++fast;
-        } else {
-            entries.push_back({0, i, -1, 0});
-        }
-    }
-    const char *base = ranks.data();
-    size_t common = SIZE_MAX;
-    const Entry *first = nullptr;
-    for (const Entry &e : entries) {
-        if (e.key < 0)
+        const QString &str = strings[i];
+        const bool isFast = coll.IsFast(str);
+        entries.push_back({0, i, isFast});
+        if (!isFast)
             continue;
+        ++fast;
         if (!first) {
-            first = &e;
-            common = size_t(e.length);
+            first = &str;
+            common = str.size();
             continue;
         }
-        const size_t n = std::min(common, size_t(e.length));
-        size_t k = 0;
-        while (k < n && base[first->key + qsizetype(k)] == base[e.key + qsizetype(k)])
+        const ushort *a = first->utf16(), *b = str.utf16();
+        const qsizetype n = std::min(common, str.size());
+        qsizetype k = 0;
+        while (k < n && a[k] == b[k])
             ++k;
         common = k;
     }
-    for (Entry &e : entries) {
-        if (e.key < 0)
-            continue;
-        for (size_t b = 0; b < 8; ++b)
-            e.head = (e.head << 8) | (common + b < size_t(e.length) ? quint64(uchar(base[e.key + qsizetype(common + b)])) : 0);
-    }
+    for (Entry &e : entries)
+        if (e.fast)
+            e.head = coll.Head(strings[e.index], common);
     auto less = [&](const Entry &a, const Entry &b) {
-        if (a.key >= 0 && b.key >= 0) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            const size_t la = size_t(a.length) - common, lb = size_t(b.length) - common;
-            const int c = std::memcmp(base + a.key + common, base + b.key + common, std::min(la, lb));
-            return c != 0 ? c < 0 : la < lb;
-        }
+        if (a.fast && b.fast && a.head != b.head)
+            return a.head < b.head;
         return coll.Compare(strings[a.index], strings[b.index]) < 0;
     };
     // Stable, so the first of equal new entries is the one kept. A large batch wholly on the fast

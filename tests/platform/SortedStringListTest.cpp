@@ -108,3 +108,22 @@ TEST(SortedStringList, ComparisonAgreesWithIcuCollation)
     }
     ucol_close(coll);
 }
+
+// A scan-sized batch of alike paths takes the packed-rank, two-thread sort.
+TEST(SortedStringList, LargeBatchOfPathsIsSortedAndFindable)
+{
+    QStringList paths;
+    auto *rng = QRandomGenerator::global();
+    for (int i = 0; i < 30000; ++i)
+        paths.append(QStringLiteral("/home/user/Music/Artist %1/Album %2/%3 Track%4.mp3")
+                         .arg(rng->bounded(50)).arg(rng->bounded(8)).arg(rng->bounded(20), 2, 10, QLatin1Char('0'))
+                         .arg(rng->bounded(2) ? "" : " (Live)"));
+    paths.append(paths.first().toUpper());  // a duplicate that differs in case only
+    TSortedStringList list;
+    list.AddStrings(paths);
+    for (int i = 1; i < list.Count(); ++i)
+        ASSERT_LT(TSortedStringList::Compare(list[i - 1], list[i]), 0) << i;
+    for (const QString &p : paths)
+        ASSERT_GE(list.IndexOf(p), 0) << p.toStdString();
+    EXPECT_EQ(list[list.IndexOf(paths.last())], paths.first());  // the first spelling stays
+}
