@@ -63,6 +63,21 @@ void PutBigEndian32(char *out, uint32_t value)
     out[3] = char(value);
 }
 
+// A size field of width bytes (4 or 8) in either byte order.
+uint64_t GetSizeField(const uint8_t *b, int width, bool bigEndian)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v |= uint64_t(b[bigEndian ? width - 1 - i : i]) << (8 * i);
+    return v;
+}
+
+void PutSizeField(char *out, uint64_t value, int width, bool bigEndian)
+{
+    for (int i = 0; i < width; ++i)
+        out[bigEndian ? width - 1 - i : i] = char(value >> (8 * i));
+}
+
 bool ValidIDChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -1429,21 +1444,29 @@ int TID3v2Tag::SaveToFile(const QString &fileName, bool buffered)
         }
         uint8_t head[12] = {};
         file->ReadZeroFilled(head, 12);
-        const bool riff = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
-        const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
-                          (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
-        if (riff || aiff) {
-            const int code = SaveToContainer(*file, fileName, aiff);
+        auto isID = [](const uint8_t *p, const char *id) { return std::memcmp(p, id, 4) == 0; };
+        const bool wave = isID(head + 8, "WAVE");
+        TSourceFileType container = sftUnknown;
+        if (isID(head, "RIFF") && wave)
+            container = sftWAVE;
+        else if (isID(head, "RF64") && wave)
+            container = sftRF64;
+        else if (isID(head, "FORM") && (isID(head + 8, "AIFF") || isID(head + 8, "AIFC")))
+            container = sftAIFF;
+        else if (isID(head, "DSD "))
+            container = sftDSF;
+        else if (isID(head, "FRM8"))
+            container = sftDFF;
+        if (container != sftUnknown) {
+            const int code = container == sftDSF ? SaveToDsf(*file, fileName) : SaveToContainer(*file, fileName, container);
             if (code == 0 && PreserveFileDateTime && existed) {
                 struct timespec times[2] = {before.st_atim, before.st_mtim};
                 ::utimensat(AT_FDCWD, path.constData(), times, 0);
             }
             return code;
         }
-        if (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0 ||
-            std::memcmp(head, "FORM", 4) == 0 || std::memcmp(head, "DSD ", 4) == 0 ||
-            std::memcmp(head, "FRM8", 4) == 0)
-            return 7; // RF64, DSF and DFF files are not rewritten
+        if (isID(head, "RIFF") || isID(head, "RF64") || isID(head, "FORM"))
+            return 7; // neither WAVE nor AIFF: no known place for the tag
         uint32_t oldSize = 0;
         if (std::memcmp(head, "ID3", 3) == 0 && head[3] >= 2 && head[3] <= 4) {
             oldSize = Synchsafe(head + 6) + 10;
@@ -1486,34 +1509,44 @@ int TID3v2Tag::SaveToFile(const QString &fileName, bool buffered)
     }
 }
 
-// WAVE and AIFF: every chunk but the old tag chunk is copied in order, the new tag goes into one
-// chunk ("id3 " or "ID3 ") at the end, and the container size is set to match. Through a
-// temporary file, as for MPEG files.
-int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, bool bigEndian)
+// WAVE, RF64, AIFF and DFF: every chunk but the old tag chunk is copied in order, the new tag
+// goes into one chunk ("id3 " or "ID3 ") at the end, and the container size is set to match.
+// Through a temporary file, as for MPEG files.
+int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, TSourceFileType container)
 {
     const int64_t fileSize = file.Size();
-    auto put32 = [bigEndian](char *out, uint32_t v) {
-        if (bigEndian) {
-            PutBigEndian32(out, v);
-        } else {
-            out[0] = char(v);
-            out[1] = char(v >> 8);
-            out[2] = char(v >> 16);
-            out[3] = char(v >> 24);
-        }
-    };
+    const bool bigEndian = container == sftAIFF || container == sftDFF;
+    const bool rf64 = container == sftRF64;
+    // DFF: 64-bit sizes, so a 16-byte container header and 12-byte chunk headers.
+    const int width = container == sftDFF ? 8 : 4;
+    const int64_t headLength = 8 + width;
+    const int64_t chunkHead = 4 + width;
     const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &out) {
-        char head[12];
+        uint8_t head[16];
         file.Seek(0, TSeekOrigin::soBeginning);
-        file.ReadBuffer(head, 12);
-        out.WriteBuffer(head, 12);
-        int64_t pos = 12;
-        while (fileSize - pos >= 8) {
-            uint8_t ch[8];
+        file.ReadBuffer(head, headLength);
+        out.WriteBuffer(head, headLength);
+        // RF64: the "ds64" chunk holds the 64-bit RIFF and data sizes.
+        uint64_t dataSize64 = 0;
+        int64_t ds64At = -1;
+        int64_t pos = headLength;
+        while (fileSize - pos >= chunkHead) {
+            uint8_t ch[12];
             file.Seek(pos, TSeekOrigin::soBeginning);
-            file.ReadZeroFilled(ch, 8);
-            const uint64_t size = bigEndian ? BigEndian32(ch + 4) : LittleEndian32(ch + 4);
-            const int64_t whole = std::min<int64_t>(8 + int64_t(size) + int64_t(size & 1), fileSize - pos);
+            file.ReadZeroFilled(ch, chunkHead);
+            uint64_t size = GetSizeField(ch + 4, width, bigEndian);
+            if (rf64 && std::memcmp(ch, "ds64", 4) == 0) {
+                uint8_t ds[16];
+                file.ReadZeroFilled(ds, 16);
+                dataSize64 = LittleEndian64(ds + 8);
+                if (size >= 16)
+                    ds64At = out.Position() + 8;
+            } else if (rf64 && std::memcmp(ch, "data", 4) == 0 && size == 0xFFFFFFFFu) {
+                size = dataSize64;
+            }
+            // A size running past the end takes the rest of the file (never wraps around).
+            const uint64_t left = uint64_t(fileSize - pos - chunkHead);
+            const int64_t whole = chunkHead + int64_t(size >= left ? left : std::min(size + (size & 1), left));
             const bool tagChunk = std::memcmp(ch, "id3 ", 4) == 0 || std::memcmp(ch, "ID3 ", 4) == 0 ||
                                   std::memcmp(ch, "ID32", 4) == 0;
             if (!tagChunk) {
@@ -1526,17 +1559,89 @@ int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, bool bigE
             pos += whole;
         }
         const QByteArray tag = RenderTag(VersionToWrite(), 0);
-        char ch[8];
+        char ch[12];
         std::memcpy(ch, bigEndian ? "ID3 " : "id3 ", 4);
-        put32(ch + 4, uint32_t(tag.size()));
-        out.WriteBuffer(ch, 8);
+        PutSizeField(ch + 4, uint64_t(tag.size()), width, bigEndian);
+        out.WriteBuffer(ch, chunkHead);
         out.WriteBuffer(tag.constData(), tag.size());
         if (tag.size() & 1)
             out.WriteBuffer("", 1);
-        char size[4];
-        put32(size, uint32_t(out.Size() - 8));
-        out.Seek(4, TSeekOrigin::soBeginning);
-        out.WriteBuffer(size, 4);
+        const uint64_t total = uint64_t(out.Size() - 4 - width);
+        char size[8];
+        if (rf64) {
+            // 0xFFFFFFFF in the 32-bit field says the size lives in "ds64".
+            const bool inDs64 = GetSizeField(head + 4, 4, false) == 0xFFFFFFFFu || total > 0xFFFFFFFFu;
+            if (inDs64 && ds64At < 0)
+                throw EStreamError(QStringLiteral("RF64 file without a ds64 chunk"));
+            PutSizeField(size, inDs64 ? 0xFFFFFFFFu : total, 4, false);
+            out.Seek(4, TSeekOrigin::soBeginning);
+            out.WriteBuffer(size, 4);
+            if (ds64At >= 0) {
+                PutSizeField(size, total, 8, false);
+                out.Seek(ds64At, TSeekOrigin::soBeginning);
+                out.WriteBuffer(size, 8);
+            }
+        } else {
+            PutSizeField(size, total, width, bigEndian);
+            out.Seek(4, TSeekOrigin::soBeginning);
+            out.WriteBuffer(size, width);
+        }
+    });
+    switch (result) {
+    case TRewriteResult::Done: return 0;
+    case TRewriteResult::WriteFailed: return 7;
+    default: return 6;
+    }
+}
+
+// DSF: the tag is the last thing in the file, at the 64-bit metadata offset of the "DSD " chunk.
+// Everything before the old tag (or the whole file when there is none) is kept, the new tag is
+// appended, and the file size and metadata offset fields are set to match.
+int TID3v2Tag::SaveToDsf(TStream &file, const QString &fileName)
+{
+    const int64_t fileSize = file.Size();
+    uint8_t dsd[28];
+    file.Seek(0, TSeekOrigin::soBeginning);
+    file.ReadZeroFilled(dsd, 28);
+    const uint64_t dsdSize = LittleEndian64(dsd + 4);
+    const uint64_t metadata = LittleEndian64(dsd + 20);
+    if (dsdSize < 28 || dsdSize > uint64_t(fileSize))
+        return 7;
+    // The audio ends with the "data" chunk; an old tag can only lie behind it.
+    int64_t audioEnd = -1;
+    int64_t pos = int64_t(dsdSize);
+    for (int guard = 0; guard < 64 && fileSize - pos >= 12; ++guard) {
+        uint8_t ch[12];
+        file.Seek(pos, TSeekOrigin::soBeginning);
+        file.ReadZeroFilled(ch, 12);
+        const uint64_t size = LittleEndian64(ch + 4); // counts the 12-byte header
+        if (size < 12)
+            return 7;
+        if (size > uint64_t(fileSize - pos)) {
+            if (std::memcmp(ch, "data", 4) == 0)
+                audioEnd = fileSize; // cut short: all of it is audio
+            break;
+        }
+        pos += int64_t(size);
+        if (std::memcmp(ch, "data", 4) == 0) {
+            audioEnd = pos;
+            break;
+        }
+    }
+    if (audioEnd < 0)
+        return 7;
+    const int64_t keep = (metadata >= uint64_t(audioEnd) && metadata <= uint64_t(fileSize)) ? int64_t(metadata) : fileSize;
+    const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &out) {
+        file.Seek(0, TSeekOrigin::soBeginning);
+        if (out.CopyFrom(file, keep) != keep)
+            throw EStreamError(QStringLiteral("Stream read error"));
+        const QByteArray tag = RenderTag(VersionToWrite(), 0);
+        out.WriteBuffer(tag.constData(), tag.size());
+        char fields[16];
+        PutSizeField(fields, uint64_t(out.Size()), 8, false);
+        PutSizeField(fields + 8, uint64_t(keep), 8, false);
+        out.Seek(12, TSeekOrigin::soBeginning);
+        out.WriteBuffer(fields, 16);
     });
     switch (result) {
     case TRewriteResult::Done: return 0;

@@ -6,8 +6,9 @@
 // Result codes of LoadFromFile/LoadFromStream: 0 tag loaded (also when the frame walk stopped
 // early), 1 no ID3v2 tag, 4 file missing or not openable, 8 major version outside 2..4.
 // SaveToFile: 0 saved, 2 no frames, 3 no frame holds data, 4 cannot open, 5/6 read/write error,
-// 7 container not written (RF64, DSF, DFF) or its rewrite failed, 11 needs exclusive access,
-// 65535 any other failure. WAVE and AIFF files get the tag in their own chunk.
+// 7 container not written (RIFF or FORM of another type, damaged DSF) or its rewrite failed,
+// 11 needs exclusive access, 65535 any other failure. WAVE, RF64, AIFF and DFF files get the tag
+// in their own chunk at the end; a DSF file gets it at the end, where its metadata offset points.
 
 #include "Tagwell.Stream.h"
 
@@ -283,7 +284,8 @@ private:
     bool SetUnicodeContent(std::string_view frameID, const QString &content, const TLanguageID &languageID,
                            const QString &description);
     QByteArray RenderTag(uint8_t version, uint32_t padding) const;
-    int SaveToContainer(TStream &file, const QString &fileName, bool bigEndian);
+    int SaveToContainer(TStream &file, const QString &fileName, TSourceFileType container);
+    int SaveToDsf(TStream &file, const QString &fileName);
     uint8_t VersionToWrite() const;
 };
 

@@ -576,3 +576,188 @@ TEST(ID3v2Write, FrameFlagsAndExtraBytesRoundTrip)
         EXPECT_EQ(back.GetUnicodeText("TPE1"), "Plain");
     }
 }
+
+namespace {
+
+uint64_t LE(const QByteArray &b, qsizetype at, int width)
+{
+    uint64_t v = 0;
+    for (int i = width - 1; i >= 0; --i)
+        v = v << 8 | uint8_t(b[at + i]);
+    return v;
+}
+
+uint64_t BE(const QByteArray &b, qsizetype at, int width)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v = v << 8 | uint8_t(b[at + i]);
+    return v;
+}
+
+// The sound data of a container, found by walking its chunks independently of the writer.
+QByteArray SoundData(const QByteArray &file, TSourceFileType type)
+{
+    if (type == sftDSF) {
+        const qsizetype data = qsizetype(28 + LE(file, 32, 8)); // behind "DSD " and "fmt "
+        return file.mid(data + 12, qsizetype(LE(file, data + 4, 8)) - 12);
+    }
+    if (type == sftDFF) {
+        for (qsizetype pos = 16; pos + 12 <= file.size();) {
+            const qsizetype size = qsizetype(BE(file, pos + 4, 8));
+            if (file.mid(pos, 4) == "DSD ")
+                return file.mid(pos + 12, size);
+            pos += 12 + size + (size & 1);
+        }
+        return QByteArray();
+    }
+    TWAVTag wav;
+    TMemoryStream s(file);
+    wav.LoadFromStream(s);
+    return file.mid(wav.SampleDataStartPosition, qsizetype(wav.SampleDataSize));
+}
+
+// The size fields of the container agree with the file's length.
+void ExpectContainerSizes(const QByteArray &file, TSourceFileType type, const char *name)
+{
+    const uint64_t length = uint64_t(file.size());
+    switch (type) {
+    case sftDSF:
+        EXPECT_EQ(LE(file, 12, 8), length) << name;
+        EXPECT_EQ(file.mid(qsizetype(LE(file, 20, 8)), 3), "ID3") << name;
+        break;
+    case sftDFF:
+        EXPECT_EQ(BE(file, 4, 8), length - 12) << name;
+        break;
+    case sftRF64:
+        // The 32-bit field says "see ds64", which follows "WAVE".
+        ASSERT_EQ(file.mid(12, 4), "ds64") << name;
+        EXPECT_EQ(LE(file, 4, 4), 0xFFFFFFFFu) << name;
+        EXPECT_EQ(LE(file, 20, 8), length - 8) << name;
+        break;
+    default:
+        EXPECT_EQ(LE(file, 4, 4), length - 8) << name;
+        break;
+    }
+}
+
+} // namespace
+
+// 64-bit and DSD containers get the tag in their own place; the sound data stays as it was, and
+// a second save replaces the tag instead of adding one.
+TEST(ID3v2Write, TagInRf64DsfAndDff)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *file;
+        TSourceFileType type;
+        int loadCode;
+    } cases[] = {
+        {"ffmpeg-rf64.wav", sftRF64, 1},
+        {"dsf-id3.dsf", sftDSF, 0},
+        {"dsf-notag.dsf", sftDSF, 1},
+        {"dff-id3.dff", sftDFF, 0},
+        {"dff-notag.dff", sftDFF, 1},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.file));
+        ASSERT_TRUE(QFile::copy(Fixture(c.file), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray sound = SoundData(vtrtest::ReadFile(path), c.type);
+        ASSERT_FALSE(sound.isEmpty()) << c.file;
+        TID3v2Tag tag;
+        ASSERT_EQ(tag.LoadFromFile(path), c.loadCode) << c.file;
+        const double seconds = tag.PlayTime();
+        tag.SetUnicodeText("TIT2", QStringLiteral("Rewritten \u00e9"));
+        tag.SetUnicodeText("TPE1", "Someone");
+        ASSERT_EQ(tag.SaveToFile(path), 0) << c.file;
+        const QByteArray once = vtrtest::ReadFile(path);
+
+        TID3v2Tag back;
+        ASSERT_EQ(back.LoadFromFile(path), 0) << c.file;
+        EXPECT_EQ(back.SourceFileType(), c.type) << c.file;
+        EXPECT_EQ(back.GetUnicodeText("TIT2"), QStringLiteral("Rewritten \u00e9")) << c.file;
+        EXPECT_EQ(back.GetUnicodeText("TPE1"), "Someone") << c.file;
+        EXPECT_DOUBLE_EQ(back.PlayTime(), seconds) << c.file;
+        EXPECT_EQ(SoundData(once, c.type), sound) << c.file;
+        ExpectContainerSizes(once, c.type, c.file);
+        EXPECT_FALSE(QFile::exists(path + ".tmp")) << c.file;
+
+        back.SetUnicodeText("TIT2", "Again");
+        ASSERT_EQ(back.SaveToFile(path), 0) << c.file;
+        const QByteArray twice = vtrtest::ReadFile(path);
+        EXPECT_EQ(twice.count("TIT2"), 1) << c.file;
+        TID3v2Tag again;
+        ASSERT_EQ(again.LoadFromFile(path), 0) << c.file;
+        EXPECT_EQ(again.GetUnicodeText("TIT2"), "Again") << c.file;
+        EXPECT_EQ(SoundData(twice, c.type), sound) << c.file;
+        ExpectContainerSizes(twice, c.type, c.file);
+    }
+    // The WAVE reader still reads the rewritten RF64 file.
+    TWAVTag wav;
+    EXPECT_EQ(wav.LoadFromFile(dir.filePath("ffmpeg-rf64.wav")), 0);
+    EXPECT_EQ(wav.ReadFrameByNameAsText("INAM"), "RF Title");
+    EXPECT_NEAR(wav.PlayTime, 0.25, 1e-9);
+}
+
+namespace {
+
+QByteArray LE64(uint64_t n)
+{
+    return LE32(uint32_t(n)) + LE32(uint32_t(n >> 32));
+}
+
+QByteArray BE64(uint64_t n)
+{
+    return BE32(uint32_t(n >> 32)) + BE32(uint32_t(n));
+}
+
+} // namespace
+
+// Containers whose layout gives no place for the tag are left alone (7); size fields far past the
+// end neither hang the writer nor make it drop bytes.
+TEST(ID3v2Write, DamagedContainers)
+{
+    const QByteArray dsf = vtrtest::ReadFile(Fixture("dsf-notag.dsf"));
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int code;
+    } cases[] = {
+        {"riff of another type", "RIFF" + LE32(4) + "AVI ", 7},
+        {"dsf without data chunk", "DSD " + LE64(28) + LE64(28) + LE64(0), 7},
+        {"dsf header size past end", "DSD " + LE64(uint64_t(1) << 62) + LE64(28) + LE64(0), 7},
+        {"dsf chunk size below its header", "DSD " + LE64(28) + LE64(40) + LE64(0) + "fmt " + LE64(3), 7},
+        {"dsf metadata offset past end", dsf.left(20) + LE64(uint64_t(1) << 63) + dsf.mid(28), 0},
+        {"dsf metadata offset inside the audio", dsf.left(20) + LE64(100) + dsf.mid(28), 0},
+        {"dff chunk size near 2^64", "FRM8" + BE64(~uint64_t(0)) + "DSD " + "DSD " + BE64(~uint64_t(0)) + "abcd", 0},
+        {"rf64 size in ds64 without ds64", "RF64" + LE32(0xFFFFFFFF) + "WAVE" + Chunk("data", "abcd"), 7},
+        {"rf64 data size near 2^64",
+         "RF64" + LE32(0xFFFFFFFF) + "WAVE" + Chunk("ds64", LE64(0) + LE64(~uint64_t(0)) + LE64(0) + LE32(0)) + "data" +
+             LE32(0xFFFFFFFF) + "abcd",
+         0},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("d"));
+        QFile::remove(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        TID3v2Tag tag;
+        tag.SetUnicodeText("TIT2", "X");
+        EXPECT_EQ(tag.SaveToFile(path), c.code) << c.name;
+        const QByteArray after = vtrtest::ReadFile(path);
+        if (c.code != 0) {
+            EXPECT_EQ(after, c.bytes) << c.name;
+        } else {
+            // Everything behind the header fields is still there, the tag behind it.
+            EXPECT_EQ(after.mid(28, c.bytes.size() - 28), c.bytes.mid(28)) << c.name;
+            EXPECT_GT(after.size(), c.bytes.size()) << c.name;
+        }
+        EXPECT_FALSE(QFile::exists(path + ".tmp")) << c.name;
+    }
+}
