@@ -750,20 +750,69 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
     }
     if (isID(head, "FRM8")) {
         FSourceFileType = sftDFF;
-        // DFF chunks: ID, 64-bit big-endian size, padded to even.
+        // DFF chunks: ID, 64-bit big-endian size, padded to even. The sample rate and channels
+        // come from the "PROP" chunk, the length from the sound data ("DSD ") or, for DST
+        // compressed sound ("DST "), from its frame count and frame rate ("FRTE").
+        auto readID = [&](uint8_t *ch) {
+            stream.ReadZeroFilled(ch, 12);
+            return (uint64_t(BigEndian32(ch + 4)) << 32) | BigEndian32(ch + 8);
+        };
+        uint32_t rate = 0, channels = 0, dstFrames = 0, dstFrameRate = 0;
+        uint64_t soundBytes = 0;
+        int64_t tagPos = -1;
         int64_t pos = start + 16;
         for (int guard = 0; guard < 100000 && pos + 12 <= end; ++guard) {
             uint8_t ch[12];
             stream.Seek(pos, TSeekOrigin::soBeginning);
-            stream.ReadZeroFilled(ch, 12);
-            const uint64_t size = (uint64_t(BigEndian32(ch + 4)) << 32) | BigEndian32(ch + 8);
-            if (isID(ch, "ID3 "))
-                return tagAt(pos + 12);
-            if (size > uint64_t(end))
-                return false;
+            const uint64_t size = readID(ch);
+            const uint64_t held = uint64_t(end - pos - 12);
+            const int64_t chunkEnd = pos + 12 + int64_t(std::min(size, held));
+            if (isID(ch, "ID3 ") && tagPos < 0) {
+                tagPos = pos + 12;
+            } else if (isID(ch, "DSD ")) {
+                soundBytes = std::min(size, held);
+            } else if (isID(ch, "DST ") && ParseAudioAttributes) {
+                uint8_t sub[12], frte[6];
+                readID(sub);
+                stream.ReadZeroFilled(frte, 6);
+                if (isID(sub, "FRTE") && pos + 30 <= chunkEnd) {
+                    dstFrames = BigEndian32(frte);
+                    dstFrameRate = BigEndian16(frte + 4);
+                }
+            } else if (isID(ch, "PROP") && ParseAudioAttributes) {
+                for (int64_t sub = pos + 16; sub + 12 <= chunkEnd;) {
+                    uint8_t sc[12], value[4];
+                    stream.Seek(sub, TSeekOrigin::soBeginning);
+                    const uint64_t subSize = readID(sc);
+                    stream.ReadZeroFilled(value, 4);
+                    if (isID(sc, "FS  ") && subSize >= 4)
+                        rate = BigEndian32(value);
+                    else if (isID(sc, "CHNL") && subSize >= 2)
+                        channels = BigEndian16(value);
+                    if (subSize > uint64_t(chunkEnd - sub - 12))
+                        break;
+                    sub += 12 + int64_t(subSize) + int64_t(subSize & 1);
+                }
+            }
+            if (size > held)
+                break; // runs past the end: nothing behind it
             pos += 12 + int64_t(size) + int64_t(size & 1);
         }
-        return false;
+        if (ParseAudioAttributes) {
+            if (rate > 0 && channels > 0) {
+                // One bit per sample and channel.
+                if (dstFrameRate > 0) {
+                    FPlayTime = double(dstFrames) / dstFrameRate;
+                    FSampleCount = uint64_t(dstFrames) * rate / dstFrameRate;
+                } else {
+                    FSampleCount = soundBytes * 8 / channels;
+                    FPlayTime = double(FSampleCount) / rate;
+                }
+                FBitRate = int(uint64_t(rate) * channels / 1000);
+            }
+            FPlayTimeKnown = true;
+        }
+        return tagPos >= 0 && tagAt(tagPos);
     }
     return false;
 }

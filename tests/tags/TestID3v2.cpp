@@ -761,3 +761,64 @@ TEST(ID3v2Write, DamagedContainers)
         EXPECT_FALSE(QFile::exists(path + ".tmp")) << c.name;
     }
 }
+
+namespace {
+
+QByteArray DffChunk(const QByteArray &id, const QByteArray &data)
+{
+    QByteArray c = id + BE64(uint64_t(data.size())) + data;
+    if (data.size() & 1)
+        c.append('\0');
+    return c;
+}
+
+QByteArray Dff(const QByteArray &chunks)
+{
+    const QByteArray body = "DSD " + chunks;
+    return "FRM8" + BE64(uint64_t(body.size())) + body;
+}
+
+QByteArray DffProp(uint32_t rate, uint16_t channels)
+{
+    return DffChunk("PROP", "SND " + DffChunk("FS  ", BE32(rate)) +
+                                DffChunk("CHNL", QByteArray(1, char(channels >> 8)) + char(channels) +
+                                                     QByteArray(4 * channels, 'C')));
+}
+
+} // namespace
+
+// DFF play time and bit rate: sample rate and channels from "PROP", one bit per sample and channel
+// in the "DSD " sound data, or frame count and frame rate of DST compressed sound.
+TEST(ID3v2Audio, DffPlayTimeAndBitRate)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        double seconds;
+        int kbps;
+        uint64_t samples;
+    } cases[] = {
+        {"dff-id3.dff", vtrtest::ReadFile(Fixture("dff-id3.dff")), 0.01, 2822, 28224},
+        {"dff-notag.dff", vtrtest::ReadFile(Fixture("dff-notag.dff")), 0.01, 2822, 28224},
+        {"stereo DSD128", Dff(DffProp(5644800, 2) + DffChunk("DSD ", QByteArray(1000, 'i'))), 4000.0 / 5644800, 11289,
+         4000},
+        {"DST frames", Dff(DffProp(2822400, 2) + DffChunk("DST ", DffChunk("FRTE", BE32(150) + QByteArray("\x00\x4B", 2)))), 2.0,
+         5644, 2822400 * 2},
+        {"sound data cut short", Dff(DffProp(2822400, 1) + "DSD " + BE64(1 << 20) + QByteArray(800, 'i')),
+         6400.0 / 2822400, 2822, 6400},
+        {"no sample rate", Dff(DffChunk("PROP", "SND " + DffChunk("CHNL", QByteArray("\x00\x01" "C   ", 6))) +
+                               DffChunk("DSD ", QByteArray(64, 'i'))),
+         0, 0, 0},
+        {"PROP size near 2^64", Dff("PROP" + BE64(~uint64_t(0)) + "SND " + DffChunk("FS  ", BE32(2822400))), 0, 0, 0},
+        {"sub-chunk size near 2^64", Dff(DffChunk("PROP", QByteArray("SND CHNL") + BE64(~uint64_t(0)) + QByteArray("\x00\x01", 2))), 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        TID3v2Tag tag;
+        LoadBytes(tag, c.bytes);
+        EXPECT_EQ(tag.SourceFileType(), sftDFF) << c.name;
+        EXPECT_NEAR(tag.PlayTime(), c.seconds, 1e-12) << c.name;
+        EXPECT_EQ(tag.BitRate(), c.kbps) << c.name;
+        EXPECT_EQ(tag.SampleCount(), c.samples) << c.name;
+    }
+}
