@@ -431,9 +431,13 @@ void TWAVTag::DeleteAllFrames()
 }
 
 // Rewrites a RIFF WAVE file through a temporary file: every chunk is copied in order except the
-// INFO list and the bext, cart and EVNT chunks, which are rebuilt in front of "data".
+// INFO list and the bext, cart and EVNT chunks, which are rebuilt in front of "data". The RIFF
+// size always matches the new file; with AutomaticallyFix a chunk size running past the end of
+// the file (a recording cut short) becomes the size it holds. FixedOnSave tells whether any size
+// was wrong (fwrUnsupported: 64-bit files are not rewritten).
 int TWAVTag::SaveToFile(const QString &fileName)
 {
+    FixedOnSave = fwrFalse;
     std::erase_if(Frames, [](const auto &f) { return f->Stream.Size() == 0; });
     try {
         std::unique_ptr<TFileStream> file;
@@ -447,8 +451,11 @@ int TWAVTag::SaveToFile(const QString &fileName)
         uint8_t head[12];
         file->Seek(start, TSeekOrigin::soBeginning);
         file->ReadZeroFilled(head, 12);
-        if (IsID(head, "RF64"))
+        if (IsID(head, "RF64")) {
+            if (AutomaticallyFix)
+                FixedOnSave = fwrUnsupported;
             return 7; // 64-bit files are not rewritten
+        }
         if (!IsID(head, "RIFF") || !IsID(head + 8, "WAVE"))
             return 9;
 
@@ -500,6 +507,7 @@ int TWAVTag::SaveToFile(const QString &fileName)
             meta.append(data);
         }
 
+        bool fixed = AutomaticallyFix && LE32(head + 4) != uint64_t(fileSize - start - 8);
         const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &out) {
             file->Seek(0, TSeekOrigin::soBeginning);
             if (out.CopyFrom(*file, start) != start)
@@ -521,7 +529,17 @@ int TWAVTag::SaveToFile(const QString &fileName)
                     out.WriteBuffer(meta.constData(), meta.size());
                     metaWritten = true;
                 }
-                if (!drop) {
+                const uint64_t held = uint64_t(std::max<int64_t>(0, fileSize - pos - 8));
+                if (!drop && AutomaticallyFix && h.Size > held) {
+                    QByteArray header(reinterpret_cast<const char *>(h.ID), 4);
+                    PutLE32(header, uint32_t(held));
+                    out.WriteBuffer(header.constData(), 8);
+                    file->Seek(pos + 8, TSeekOrigin::soBeginning);
+                    out.CopyFrom(*file, whole - 8);
+                    if (whole & 1)
+                        out.WriteBuffer("", 1);
+                    fixed = true;
+                } else if (!drop) {
                     file->Seek(pos, TSeekOrigin::soBeginning);
                     out.CopyFrom(*file, whole);
                     if (whole & 1)
@@ -537,7 +555,11 @@ int TWAVTag::SaveToFile(const QString &fileName)
             out.Seek(start + 4, TSeekOrigin::soBeginning);
             out.WriteBuffer(sizeBytes.constData(), 4);
         });
-        return result == TRewriteResult::Done ? 0 : 6;
+        if (result != TRewriteResult::Done)
+            return 6;
+        if (fixed)
+            FixedOnSave = fwrTrue;
+        return 0;
     } catch (const std::exception &) {
         return 65535;
     }

@@ -160,3 +160,51 @@ TEST(WAV, WriteRoundTrip)
         EXPECT_EQ(back.BEXT.Loaded, hadBext) << name;
     }
 }
+
+// A RIFF size and a data size claiming more than the file holds: the save always writes the right
+// RIFF size; with AutomaticallyFix the data size becomes what the file holds and FixedOnSave says
+// so. 64-bit files are not rewritten, so nothing can be fixed there.
+TEST(WAV, AutomaticallyFixSizesOnSave)
+{
+    struct Case
+    {
+        const char *file;
+        bool fix;
+        int code;
+        TFixWAVEResult fixed;
+        uint32_t dataSizeAfter; // 0: not checked
+    } cases[] = {
+        {"sizes-past-end.wav", false, 0, fwrFalse, 8000},
+        {"sizes-past-end.wav", true, 0, fwrTrue, 4000},
+        {"info-song-zero.wav", true, 0, fwrFalse, 4000},
+        {"ffmpeg-rf64.wav", true, 7, fwrUnsupported, 0},
+        {"ffmpeg-rf64.wav", false, 7, fwrFalse, 0},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString path = dir.filePath("f.wav");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(Fixture(c.file), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        TWAVTag tag;
+        tag.LoadFromFile(path);
+        const QByteArray sound = vtrtest::ReadFile(path).mid(tag.SampleDataStartPosition, qsizetype(tag.SampleDataSize));
+        tag.SetTextFrameText("INAM", "Saved");
+        tag.FixedOnSave = fwrTrue; // every save reports afresh
+        tag.AutomaticallyFix = c.fix;
+        EXPECT_EQ(tag.SaveToFile(path), c.code) << c.file;
+        EXPECT_EQ(tag.FixedOnSave, c.fixed) << c.file << " fix " << c.fix;
+        if (c.code != 0)
+            continue;
+        const QByteArray after = vtrtest::ReadFile(path);
+        EXPECT_EQ(after.mid(4, 4), LE32(uint32_t(after.size() - 8))) << c.file;
+        const qsizetype data = after.indexOf("data");
+        ASSERT_GE(data, 0) << c.file;
+        EXPECT_EQ(after.mid(data + 4, 4), LE32(c.dataSizeAfter)) << c.file << " fix " << c.fix;
+        TWAVTag back;
+        ASSERT_EQ(back.LoadFromFile(path), 0) << c.file;
+        EXPECT_EQ(back.ReadFrameByNameAsText("INAM"), "Saved") << c.file;
+        EXPECT_EQ(after.mid(back.SampleDataStartPosition, qsizetype(back.SampleDataSize)), sound) << c.file;
+        EXPECT_NEAR(back.PlayTime, 0.25, 1e-9) << c.file;
+    }
+}
