@@ -21,8 +21,9 @@ TEST(SyncSplitByDelimiter, Table)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SplitByDelimiter(c.text, '\\'), c.parts) << c.text.toStdString();
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(JoinWithDelimiter(c.parts, '\\'), c.text) << "round trip of " << c.text.toStdString();
+        }
     }
     EXPECT_EQ(JoinWithDelimiter({}, ','), QString());
     EXPECT_EQ(SplitByDelimiter("A1,B2", ','), (QStringList{"A1", "B2"}));
