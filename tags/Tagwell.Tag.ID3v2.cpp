@@ -1599,11 +1599,28 @@ int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, TSourceFi
             const bool tagChunk = std::memcmp(ch, "id3 ", 4) == 0 || std::memcmp(ch, "ID3 ", 4) == 0 ||
                                   std::memcmp(ch, "ID32", 4) == 0;
             if (!tagChunk) {
+                const int64_t at = out.Position();
                 file.Seek(pos, TSeekOrigin::soBeginning);
                 if (out.CopyFrom(file, whole) != whole)
                     throw EStreamError(QStringLiteral("Stream read error"));
                 if (whole & 1)
                     out.WriteBuffer("", 1);
+                // A chunk that claims more than the file holds would hide the tag appended behind
+                // it from every reader: it gets the size it really has.
+                if (size > left) {
+                    const int64_t end = out.Position();
+                    char fixed[8];
+                    if (rf64 && std::memcmp(ch, "data", 4) == 0 && size == dataSize64 && ds64At >= 0) {
+                        PutSizeField(fixed, left, 8, false);
+                        out.Seek(ds64At + 8, TSeekOrigin::soBeginning);
+                        out.WriteBuffer(fixed, 8);
+                    } else {
+                        PutSizeField(fixed, left, width, bigEndian);
+                        out.Seek(at + 4, TSeekOrigin::soBeginning);
+                        out.WriteBuffer(fixed, width);
+                    }
+                    out.Seek(end, TSeekOrigin::soBeginning);
+                }
             }
             pos += whole;
         }

@@ -716,7 +716,7 @@ QByteArray BE64(uint64_t n)
 } // namespace
 
 // Containers whose layout gives no place for the tag are left alone (7); size fields far past the
-// end neither hang the writer nor make it drop bytes.
+// end neither hang the writer nor make it drop bytes, and the tag written is found again.
 TEST(ID3v2Write, DamagedContainers)
 {
     const QByteArray dsf = vtrtest::ReadFile(Fixture("dsf-notag.dsf"));
@@ -754,9 +754,13 @@ TEST(ID3v2Write, DamagedContainers)
         if (c.code != 0) {
             EXPECT_EQ(after, c.bytes) << c.name;
         } else {
-            // Everything behind the header fields is still there, the tag behind it.
-            EXPECT_EQ(after.mid(28, c.bytes.size() - 28), c.bytes.mid(28)) << c.name;
+            // The content is still there (size fields may have been set to what the file holds),
+            // the tag behind it, and a reader finds it.
+            EXPECT_TRUE(after.contains(c.bytes.right(4))) << c.name;
             EXPECT_GT(after.size(), c.bytes.size()) << c.name;
+            TID3v2Tag back;
+            EXPECT_EQ(back.LoadFromFile(path), 0) << c.name;
+            EXPECT_EQ(back.GetUnicodeText("TIT2"), "X") << c.name;
         }
         EXPECT_FALSE(QFile::exists(path + ".tmp")) << c.name;
     }
