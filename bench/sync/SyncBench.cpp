@@ -34,7 +34,13 @@ public:
     int QuickChoice(const QString &, const QString &, const QStringList &) override { return 2; }
     void TaskShow() override {}
     void TaskClose() override {}
-    void TaskSetTitle(const QString &) override {}
+    // Where a transfer's time goes: the task window's step titles with the time they were shown.
+    QElapsedTimer Clock;
+    QStringList Steps;
+    void TaskSetTitle(const QString &title) override
+    {
+        Steps << QStringLiteral("%1 at %2 s").arg(title).arg(Clock.isValid() ? Clock.nsecsElapsed() / 1e9 : 0.0, 0, 'f', 3);
+    }
     void TaskSetText(const QString &) override {}
     void TaskSetProgress(int) override {}
     void TaskSetProgressText(const QString &) override {}
@@ -206,6 +212,7 @@ void Transfer()
     auto measure = [&](const QString &base) {
         double ours = 1e9, cp = 1e9;
         int sleeps = 0;
+        QStringList steps;
         for (int round = 0; round < 2; ++round) {
             const QString drive = QStringLiteral("%1/ours%2/").arg(base).arg(round);
             QDir().mkpath(drive);
@@ -219,11 +226,15 @@ void Transfer()
             for (const QString &p : s.LibraryFiles.Strings())
                 FlipWanted(s, p);
             ui.Sleeps = 0;
+            ui.Steps.clear();
+            ui.Clock.start();
             QElapsedTimer t;
             t.start();
             TransferToDrive(s, ui);
+            ui.Steps << QStringLiteral("done at %1 s").arg(Seconds(t), 0, 'f', 3);
             ours = std::min(ours, Seconds(t));
             sleeps = ui.Sleeps;
+            steps = ui.Steps;
             platform::DeleteTree(drive);
 
             const QString target = QStringLiteral("%1/cp%2/").arg(base).arg(round);
@@ -238,6 +249,7 @@ void Transfer()
         std::printf("transfer %d x %d MiB -> %s\n", count, mib, qPrintable(base));
         std::printf("  TransferToDrive: %.3f s  %.1f MiB/s (the rescan's %d waits of 10 ms not counted)\n", ours, mb / ours, sleeps);
         std::printf("  cp + sync:       %.3f s  %.1f MiB/s\n", cp, mb / cp);
+        std::printf("  last TransferToDrive: %s\n", qPrintable(steps.join(QStringLiteral("; "))));
         std::printf("  throughput ratio %.2f (goal >= 0.9)\n", cp / ours);
     };
     measure(work.path());
