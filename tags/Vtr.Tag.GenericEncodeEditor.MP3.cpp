@@ -1,24 +1,5 @@
 #include "Vtr.Tag.GenericEncodeEditor.MP3.h"
 
-namespace {
-TEncodingProcessStatus StatusOf(int code)
-{
-    using S = TEncodingProcessStatus;
-    switch (code) {
-    case 0: return S::Success;
-    case 1: return S::TagNotFound;
-    case 2: return S::TagEmpty;
-    case 4: return S::ErrorOpen;
-    case 5: return S::ErrorRead;
-    case 6: return S::ErrorWrite;
-    case 7: return S::ErrorCorrupt;
-    case 11: return S::NeedExclusiveAccess;
-    case 65535: return S::Error;
-    default: return S::Unknown;
-    }
-}
-} // namespace
-
 TMP3Editor::TMP3Editor() : Tagger(std::make_unique<TID3v2Tag>()) {}
 TMP3Editor::~TMP3Editor() = default;
 
@@ -102,11 +83,11 @@ void TMP3Editor::DeleteAllArtworks() { Tagger->DeleteAllCoverArts(); }
 
 TEncodingProcessStatus TMP3Editor::LoadFromFile(const QString &filePath)
 {
-    return StatusOf(Tagger->LoadFromFile(filePath, true));
+    return ID3AndWaveStatus(Tagger->LoadFromFile(filePath, true));
 }
 
 TEncodingProcessStatus TMP3Editor::SaveToFile(const QString &filePath)
 {
     Tagger->WriteVersion = sfid3v24;
-    return StatusOf(Tagger->SaveToFile(filePath, true));
+    return ID3AndWaveStatus(Tagger->SaveToFile(filePath, true));
 }

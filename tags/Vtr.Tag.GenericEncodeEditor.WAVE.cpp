@@ -1,24 +1,5 @@
 #include "Vtr.Tag.GenericEncodeEditor.WAVE.h"
 
-namespace {
-TEncodingProcessStatus StatusOf(int code)
-{
-    using S = TEncodingProcessStatus;
-    switch (code) {
-    case 0: return S::Success;
-    case 1: return S::TagNotFound;
-    case 2: return S::TagEmpty;
-    case 4: return S::ErrorOpen;
-    case 5: return S::ErrorRead;
-    case 6: return S::ErrorWrite;
-    case 7: return S::ErrorCorrupt;
-    case 11: return S::NeedExclusiveAccess;
-    case 65535: return S::Error;
-    default: return S::Unknown;
-    }
-}
-} // namespace
-
 TWAVEEditor::TWAVEEditor() : Tagger(std::make_unique<TWAVTag>()) {}
 TWAVEEditor::~TWAVEEditor() = default;
 
@@ -55,10 +36,10 @@ void TWAVEEditor::DeleteAllData() { Tagger->DeleteAllFrames(); }
 
 TEncodingProcessStatus TWAVEEditor::LoadFromFile(const QString &filePath)
 {
-    return StatusOf(Tagger->LoadFromFile(filePath));
+    return ID3AndWaveStatus(Tagger->LoadFromFile(filePath));
 }
 
 TEncodingProcessStatus TWAVEEditor::SaveToFile(const QString &filePath)
 {
-    return StatusOf(Tagger->SaveToFile(filePath));
+    return ID3AndWaveStatus(Tagger->SaveToFile(filePath));
 }

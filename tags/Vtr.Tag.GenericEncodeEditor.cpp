@@ -13,6 +13,23 @@
 #include <climits>
 #include <cmath>
 
+TEncodingProcessStatus ID3AndWaveStatus(int code)
+{
+    using S = TEncodingProcessStatus;
+    switch (code) {
+    case 0: return S::Success;
+    case 1: return S::TagNotFound;
+    case 2: return S::TagEmpty;
+    case 4: return S::ErrorOpen;
+    case 5: return S::ErrorRead;
+    case 6: return S::ErrorWrite;
+    case 7: return S::ErrorCorrupt;
+    case 11: return S::NeedExclusiveAccess;
+    case 65535: return S::Error;
+    default: return S::Unknown;
+    }
+}
+
 uint8_t ToPictureTypeCode(TArtworkType type)
 {
     const int ordinal = int(type);

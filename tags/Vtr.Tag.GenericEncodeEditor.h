@@ -64,6 +64,9 @@ TArtworkType FromPictureTypeCode(uint32_t code);
 
 QString EncodingProcessStatusName(TEncodingProcessStatus status);
 
+// The status of a result code of the ID3v2 and WAVE readers, which share one code set.
+TEncodingProcessStatus ID3AndWaveStatus(int code);
+
 // A picture that loads itself from bytes and saves itself to bytes in its own format.
 class TGraphic
 {
