@@ -50,12 +50,6 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
-    void reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
     int close()
     {
         const int fd = std::exchange(fd_, -1);
@@ -155,6 +149,20 @@ QByteArray TempNameIn(const QByteArray &folder)
 {
     // Short, so a target name near the 255-character limit still leaves room.
     return folder + "/.vtr" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+}
+
+// Creates a new temporary file in folder (a fresh name on each clash); throws EOSError.
+int CreateTemp(const QByteArray &folder, mode_t mode, QByteArray &temp, const QString &what)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = TempNameIn(folder);
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            Fail(what, errno);
+    }
+    Fail(what, EEXIST);
 }
 
 // rename that refuses to replace an existing target where the file system can say so.
@@ -290,15 +298,7 @@ void CopyFileNoOverwrite(const QString &source, const QString &target)
 
     const QByteArray folder = ParentOf(dst);
     QByteArray temp;
-    Fd out;
-    for (int attempt = 0; attempt < 16 && out.get() < 0; ++attempt) {
-        temp = TempNameIn(folder);
-        out.reset(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sst.st_mode & 0777));
-        if (out.get() < 0 && errno != EEXIST)
-            Fail(what, errno);
-    }
-    if (out.get() < 0)
-        Fail(what, EEXIST);
+    Fd out(CreateTemp(folder, sst.st_mode & 0777, temp, what));
     TempGuard guard(temp);
 
     int err = 0;
@@ -348,15 +348,7 @@ void WriteFileAtomic(const QString &path, const QByteArray &data)
         mode = st.st_mode & 07777;
 
     QByteArray temp;
-    Fd out;
-    for (int attempt = 0; attempt < 16 && out.get() < 0; ++attempt) {
-        temp = TempNameIn(folder);
-        out.reset(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (out.get() < 0 && errno != EEXIST)
-            Fail(what, errno);
-    }
-    if (out.get() < 0)
-        Fail(what, EEXIST);
+    Fd out(CreateTemp(folder, 0600, temp, what));
     TempGuard guard(temp);
 
     int err = 0;
