@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kMaxNameUnits = 255;
 constexpr int kListedTracks = 10;
-// The copy writes under a temporary name (".vtr" + up to 7 characters + ".tmp") before renaming.
-constexpr int kTempNameUnits = 15;
+// Copies are written here and moved to the root once they are on the stick.
+const QString kStagingFolder = QStringLiteral(".rovatune-copying");
 
 QString FileNamePart(const QString &path)
 {
@@ -123,7 +123,8 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
         for (const QString &name : root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             if (!state.FilesToDelete.Contains(state.DrivePath + name))
                 used += FatEntries(name);
-        used += 1 + (kTempNameUnits + 12) / 13;  // the copy's temporary name while it is written
+        if (!root.exists(kStagingFolder))
+            used += FatEntries(kStagingFolder);
         QStringList notFitting;
         for (const PlannedCopy &c : copies) {
             used += FatEntries(FileNamePart(c.Target));
@@ -169,6 +170,8 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
             ui.ProcessMessages();
         }
     };
+    // Each copy lands (flushed and named) while the next one is written.
+    platform::OrderedCopier copier(state.DrivePath + kStagingFolder);
     // Between files: show where we are, let the window breathe, honour the cancel button.
     const auto step = [&](const QString &format, int i, const TSortedStringList &list) {
         const int size = list.Count();
@@ -176,6 +179,7 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
         ui.TaskSetProgress(qRound(double(i) / size * 100));
         ui.ProcessMessages();
         if (ui.TaskCanceled()) {
+            copier.Finish();  // the copies written so far stay; one that failed to land is reported
             closeTask();
             LoadDrive(state, ui);
             throw EAbort();
@@ -205,8 +209,9 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
             const QString target = state.FilesToAdd[i - 1];
             const QString source = LocalFileToLibrary(state, target);
             if (platform::FileExists(source))
-                platform::CopyFileNoOverwrite(source, target);
+                copier.Copy(source, target);
         }
+        copier.Finish();
 
         RebuildIgnoredTracks(state);
         ui.TaskSetTitle(QStringLiteral("Step 3/3 Writing drive configuration"));
@@ -215,6 +220,7 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
     } catch (const EAbort &) {
         throw;
     } catch (...) {
+        copier.Wait();
         // Leave no stale plan behind the error: show what is on the drive now. The drive file was
         // not (fully) rewritten, so the digests it holds stay the ones in use.
         state.IgnoredTracks = previousIgnored;

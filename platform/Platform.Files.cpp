@@ -15,6 +15,12 @@
 #include <unistd.h>
 #include <utility>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -50,6 +56,11 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
     int close()
     {
         const int fd = std::exchange(fd_, -1);
@@ -64,8 +75,11 @@ private:
 class TempGuard
 {
 public:
-    explicit TempGuard(QByteArray path) : path_(std::move(path)) {}
+    explicit TempGuard(QByteArray path = {}) : path_(std::move(path)) {}
     ~TempGuard() { if (!path_.isEmpty()) ::unlink(path_.constData()); }
+    TempGuard(const TempGuard &) = delete;
+    TempGuard &operator=(const TempGuard &) = delete;
+    void reset(QByteArray path) { path_ = std::move(path); }
     void release() { path_.clear(); }
 
 private:
@@ -151,6 +165,16 @@ QByteArray TempNameIn(const QByteArray &folder)
     return folder + "/.vtr" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
 }
 
+bool IsTempName(const QByteArray &name)
+{
+    if (!name.startsWith(".vtr") || !name.endsWith(".tmp") || name.size() <= 8)
+        return false;
+    for (const char c : name.mid(4, name.size() - 8))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
 // Creates a new temporary file in folder (a fresh name on each clash); throws EOSError.
 int CreateTemp(const QByteArray &folder, mode_t mode, QByteArray &temp, const QString &what)
 {
@@ -165,15 +189,28 @@ int CreateTemp(const QByteArray &folder, mode_t mode, QByteArray &temp, const QS
     Fail(what, EEXIST);
 }
 
+// Devices whose file system refused the no-replace flag; their renames check for a target first.
+std::mutex noReplaceLock;
+std::set<dev_t> noReplaceRefused;
+
 // rename that refuses to replace an existing target where the file system can say so.
-int RenameNoReplace(const char *from, const char *to)
+int RenameNoReplace(const char *from, const char *to, dev_t device)
 {
 #ifdef SYS_renameat2
-    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-    if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return -1;
+    bool refused;
+    {
+        std::lock_guard<std::mutex> guard(noReplaceLock);
+        refused = noReplaceRefused.count(device) != 0;
+    }
+    if (!refused) {
+        constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+        if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return -1;
+        std::lock_guard<std::mutex> guard(noReplaceLock);
+        noReplaceRefused.insert(device);
+    }
 #endif
     struct stat st;
     if (::lstat(to, &st) == 0) {
@@ -276,64 +313,239 @@ void ForceDirectories(const QString &path)
         Fail(QStringLiteral("Cannot create folder %1").arg(path), errno);
 }
 
-void CopyFileNoOverwrite(const QString &source, const QString &target)
+namespace {
+
+// A copy whose data sits under a temporary name beside its target until Commit flushes it and
+// gives it its name. One that is never committed is removed.
+class StagedCopy
 {
-    const QString what = QStringLiteral("Cannot copy %1 to %2").arg(source, target);
-    const QByteArray src = Native(source);
-    const QByteArray dst = Native(target);
+public:
+    // The temporary file goes to folder, the target's own folder when empty.
+    StagedCopy(const QString &source, const QString &target, const QByteArray &folder = {});
+    StagedCopy(const StagedCopy &) = delete;
+    StagedCopy &operator=(const StagedCopy &) = delete;
+    void Commit()
+    {
+        Flush();
+        Land();
+    }
+    void Flush();  // the data to the medium
+    void Land();   // the target's name
 
+private:
+    QString what_;
+    QByteArray dst_;
+    QByteArray temp_;
+    TempGuard guard_;  // declared before out_, so the file is closed before it is removed
+    Fd out_;
+    dev_t device_ = 0;
+    timespec times_[2] = {};
+};
+
+StagedCopy::StagedCopy(const QString &source, const QString &target, const QByteArray &folder)
+    : what_(QStringLiteral("Cannot copy %1 to %2").arg(source, target)), dst_(Native(target))
+{
     struct stat st;
-    if (::lstat(dst.constData(), &st) == 0)
-        Fail(what, EEXIST);
+    if (::lstat(dst_.constData(), &st) == 0)
+        Fail(what_, EEXIST);
 
-    Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
+    Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        Fail(what, errno);
+        Fail(what_, errno);
     struct stat sst;
     if (::fstat(in.get(), &sst) != 0)
-        Fail(what, errno);
+        Fail(what_, errno);
     if (!S_ISREG(sst.st_mode))
-        Fail(what, EISDIR);
+        Fail(what_, EISDIR);
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    const QByteArray folder = ParentOf(dst);
-    QByteArray temp;
-    Fd out(CreateTemp(folder, sst.st_mode & 0777, temp, what));
-    TempGuard guard(temp);
+    // From here on a failure closes and removes the temporary file: members are cleaned up even
+    // when the constructor throws.
+    const int fd = CreateTemp(folder.isEmpty() ? ParentOf(dst_) : folder, sst.st_mode & 0777, temp_, what_);
+    guard_.reset(temp_);
+    out_.reset(fd);
 
     int err = 0;
-    if (!CopyRange(in.get(), out.get(), sst.st_size, err)) {
-        if (err != 0)
-            Fail(what, err);
-        // Fall back from the start: nothing was written by the failed kernel copy.
-        if (::lseek(in.get(), 0, SEEK_SET) < 0 || ::ftruncate(out.get(), 0) != 0 || ::lseek(out.get(), 0, SEEK_SET) < 0)
-            Fail(what, errno);
-        if (!CopyLoop(in.get(), out.get(), err))
-            Fail(what, err);
-    }
+    // A refused kernel copy wrote nothing and moved no offset: the plain loop starts clean.
+    if (!CopyRange(in.get(), out_.get(), sst.st_size, err) && (err != 0 || !CopyLoop(in.get(), out_.get(), err)))
+        Fail(what_, err);
 
     // A source that vanished or shrank under us must not produce a short copy.
     struct stat after;
     if (::fstat(in.get(), &after) == 0 && after.st_size != sst.st_size)
-        Fail(what, EIO);
+        Fail(what_, EIO);
     struct stat written;
-    if (::fstat(out.get(), &written) != 0)
-        Fail(what, errno);
+    if (::fstat(out_.get(), &written) != 0)
+        Fail(what_, errno);
     if (written.st_size != sst.st_size)
-        Fail(what, EIO);
+        Fail(what_, EIO);
+    device_ = written.st_dev;
+    times_[0] = sst.st_atim;
+    times_[1] = sst.st_mtim;
+}
 
-    const timespec times[2] = {sst.st_atim, sst.st_mtim};
-    ::futimens(out.get(), times);  // keeps the track's date; not worth failing the copy over
+void StagedCopy::Flush()
+{
+    ::futimens(out_.get(), times_);  // keeps the track's date; not worth failing the copy over
+    if (::fdatasync(out_.get()) != 0)
+        Fail(what_, errno);
+}
 
-    if (::fdatasync(out.get()) != 0)
-        Fail(what, errno);
-    if (out.close() != 0)
-        Fail(what, errno);
-    if (RenameNoReplace(temp.constData(), dst.constData()) != 0)
-        Fail(what, errno);
+void StagedCopy::Land()
+{
+    if (out_.close() != 0)
+        Fail(what_, errno);
+    if (RenameNoReplace(temp_.constData(), dst_.constData(), device_) != 0)
+        Fail(what_, errno);
     // The folder is not synced: should the rename not reach the medium, a pulled stick holds the
     // temporary name, never a broken file under the track's name.
-    guard.release();
+    guard_.release();
+}
+
+} // namespace
+
+void CopyFileNoOverwrite(const QString &source, const QString &target)
+{
+    StagedCopy(source, target).Commit();
+}
+
+struct OrderedCopier::Queue
+{
+    static constexpr size_t kMaxWaiting = 4;
+    QByteArray staging;
+    bool stagingReady = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<StagedCopy>> waiting;
+    bool committing = false;
+    bool stopping = false;
+    std::exception_ptr failure;  // the first commit that failed; nothing is committed after it
+    std::thread worker;
+
+    bool Idle() const { return waiting.empty() && !committing; }
+
+    // Takes every copy written so far: flushing them back to back lets one journal commit or
+    // device cache flush serve several. Names are given in order, and none after a failure.
+    void Run()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return stopping || !waiting.empty(); });
+            if (waiting.empty())
+                return;
+            std::vector<std::unique_ptr<StagedCopy>> batch;
+            while (!waiting.empty()) {
+                batch.push_back(std::move(waiting.front()));
+                waiting.pop_front();
+            }
+            committing = true;
+            changed.notify_all();
+            guard.unlock();
+            std::exception_ptr error;
+            size_t flushed = 0;
+            try {
+                for (; flushed < batch.size(); ++flushed)
+                    batch[flushed]->Flush();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            try {
+                for (size_t i = 0; i < flushed; ++i)
+                    batch[i]->Land();
+            } catch (...) {
+                error = std::current_exception();  // a failed name comes before any failed flush
+            }
+            batch.clear();  // whatever did not land loses its temporary file
+            guard.lock();
+            committing = false;
+            if (error && !failure) {
+                failure = error;
+                waiting.clear();
+            }
+            changed.notify_all();
+        }
+    }
+};
+
+OrderedCopier::OrderedCopier(const QString &stagingFolder) : q_(std::make_unique<Queue>())
+{
+    q_->staging = Native(stagingFolder);
+    while (q_->staging.size() > 1 && q_->staging.endsWith('/'))
+        q_->staging.chop(1);
+}
+
+OrderedCopier::~OrderedCopier()
+{
+    Wait();
+    {
+        std::lock_guard<std::mutex> guard(q_->lock);
+        q_->stopping = true;
+    }
+    q_->changed.notify_all();
+    if (q_->worker.joinable())
+        q_->worker.join();
+    if (q_->stagingReady)
+        ::rmdir(q_->staging.constData());  // stays when something else was put there
+}
+
+void OrderedCopier::PrepareStaging()
+{
+    ForceDirectories(QFile::decodeName(q_->staging));
+    // Temporary files of a run that was cut short (a stick pulled out) are of no use now.
+    if (DIR *dir = ::opendir(q_->staging.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (IsTempName(name))
+                ::unlink((q_->staging + '/' + name).constData());
+        }
+        ::closedir(dir);
+    }
+    q_->stagingReady = true;
+}
+
+void OrderedCopier::Copy(const QString &source, const QString &target)
+{
+    {
+        std::lock_guard<std::mutex> guard(q_->lock);
+        if (q_->failure)
+            std::rethrow_exception(q_->failure);
+    }
+    std::unique_ptr<StagedCopy> staged;
+    try {
+        if (!q_->stagingReady)
+            PrepareStaging();
+        staged = std::make_unique<StagedCopy>(source, target, q_->staging);
+    } catch (...) {
+        // An earlier copy that failed to land comes first in the report.
+        Wait();
+        std::lock_guard<std::mutex> guard(q_->lock);
+        if (q_->failure)
+            std::rethrow_exception(q_->failure);
+        throw;
+    }
+    std::unique_lock<std::mutex> guard(q_->lock);
+    if (!q_->worker.joinable())
+        q_->worker = std::thread([q = q_.get()] { q->Run(); });
+    // Copies land while the next ones are written; waiting here keeps unflushed data bounded.
+    q_->changed.wait(guard, [&] { return q_->failure || q_->waiting.size() < Queue::kMaxWaiting; });
+    if (q_->failure)
+        std::rethrow_exception(q_->failure);
+    q_->waiting.push_back(std::move(staged));
+    q_->changed.notify_all();
+}
+
+void OrderedCopier::Wait() noexcept
+{
+    std::unique_lock<std::mutex> guard(q_->lock);
+    q_->changed.wait(guard, [&] { return q_->Idle(); });
+}
+
+void OrderedCopier::Finish()
+{
+    Wait();
+    std::lock_guard<std::mutex> guard(q_->lock);
+    if (q_->failure)
+        std::rethrow_exception(q_->failure);
 }
 
 void WriteFileAtomic(const QString &path, const QByteArray &data)
@@ -348,8 +560,9 @@ void WriteFileAtomic(const QString &path, const QByteArray &data)
         mode = st.st_mode & 07777;
 
     QByteArray temp;
+    TempGuard guard;  // before out: the file is closed before it is removed
     Fd out(CreateTemp(folder, 0600, temp, what));
-    TempGuard guard(temp);
+    guard.reset(temp);
 
     int err = 0;
     if (!WriteAll(out.get(), data.constData(), size_t(data.size()), err))

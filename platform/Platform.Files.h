@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -26,6 +27,39 @@ void ForceDirectories(const QString &path);
 // medium removed) never leaves a partial or complete-looking broken target: whatever was written
 // is removed before EOSError is thrown.
 void CopyFileNoOverwrite(const QString &source, const QString &target);
+
+// Copies files one after another by the rules of CopyFileNoOverwrite, but flushes and names each
+// finished copy on a worker thread while the next one is written, so waiting for the medium
+// overlaps the next copy. Copies get their names in the order they were given. The data is
+// written in a staging folder on the same volume and moved to its target when it has reached the
+// medium: on FAT the targets' folder then only ever gains entries for finished copies, and a file
+// system that reuses freed entries cannot put a later copy before an earlier one. The staging
+// folder is made when needed (clearing temporary files a cut-short run left there) and removed
+// at the end when empty.
+class OrderedCopier
+{
+public:
+    explicit OrderedCopier(const QString &stagingFolder);
+    // Lets the copies already written land first; an error they meet then goes unreported.
+    ~OrderedCopier();
+    OrderedCopier(const OrderedCopier &) = delete;
+    OrderedCopier &operator=(const OrderedCopier &) = delete;
+
+    // Writes source beside target under a temporary name and queues it to be named. Throws
+    // EOSError for this copy, or for an earlier one that failed to land; after such a failure
+    // nothing more is named and the copies still waiting are removed.
+    void Copy(const QString &source, const QString &target);
+    // Waits until every queued copy has landed or been dropped.
+    void Wait() noexcept;
+    // Waits, then throws the first failure.
+    void Finish();
+
+private:
+    void PrepareStaging();
+
+    struct Queue;
+    std::unique_ptr<Queue> q_;
+};
 
 // Walks a folder tree and calls onFile with the full path of every regular file. Links to
 // folders are followed, each real folder is visited once (a link loop cannot hang), unreadable

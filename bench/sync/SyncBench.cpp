@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -210,10 +211,10 @@ void Transfer()
     QProcess::execute("sync", {});
 
     auto measure = [&](const QString &base) {
-        double ours = 1e9, cp = 1e9;
+        double ours = 1e9, cp = 1e9, cpShort = 1e9;
         int sleeps = 0;
         QStringList steps;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
             const QString drive = QStringLiteral("%1/ours%2/").arg(base).arg(round);
             QDir().mkpath(drive);
             TAppState s;
@@ -225,6 +226,16 @@ void Transfer()
             LoadTreeDrive(s, ui);
             for (const QString &p : s.LibraryFiles.Strings())
                 FlipWanted(s, p);
+            // cp gets the same names as the transfer writes (long names cost a FAT folder more
+            // entries): links named like the stick's files, which cp follows.
+            const QString links = QStringLiteral("%1/links%2/").arg(work.path()).arg(round);
+            QDir().mkpath(links);
+            QStringList named;
+            for (const QString &target : s.FilesToAdd.Strings()) {
+                const QString link = links + QFileInfo(target).fileName();
+                QFile::link(LocalFileToLibrary(s, target), link);
+                named.append(link);
+            }
             ui.Sleeps = 0;
             ui.Steps.clear();
             ui.Clock.start();
@@ -238,17 +249,26 @@ void Transfer()
             platform::DeleteTree(drive);
 
             const QString target = QStringLiteral("%1/cp%2/").arg(base).arg(round);
-            QDir().mkpath(target);
-            t.restart();
-            QProcess::execute("cp", QStringList(files) << target);
-            QProcess::execute("sync", {});
-            cp = std::min(cp, Seconds(t));
-            platform::DeleteTree(target);
+            const auto timeCp = [&](const QStringList &sources) {
+                QDir().mkpath(target);
+                QElapsedTimer clock;
+                clock.start();
+                QProcess::execute("cp", QStringList(sources) << target);
+                QProcess::execute("sync", {});
+                const double seconds = Seconds(clock);
+                platform::DeleteTree(target);
+                return seconds;
+            };
+            cp = std::min(cp, timeCp(named));
+            // For reference: cp under the library's own, shorter names.
+            cpShort = std::min(cpShort, timeCp(files));
         }
         const double mb = double(count) * mib;
         std::printf("transfer %d x %d MiB -> %s\n", count, mib, qPrintable(base));
         std::printf("  TransferToDrive: %.3f s  %.1f MiB/s (the rescan's %d waits of 10 ms not counted)\n", ours, mb / ours, sleeps);
         std::printf("  cp + sync:       %.3f s  %.1f MiB/s\n", cp, mb / cp);
+        std::printf("  cp + sync under the library's shorter names: %.3f s  %.1f MiB/s (ratio %.2f)\n", cpShort,
+                    mb / cpShort, cpShort / ours);
         std::printf("  last TransferToDrive: %s\n", qPrintable(steps.join(QStringLiteral("; "))));
         std::printf("  throughput ratio %.2f (goal >= 0.9)\n", cp / ours);
     };

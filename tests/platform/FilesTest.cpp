@@ -94,6 +94,76 @@ TEST(Files, CopyOntoAReadOnlyStickFailsCleanly)
     EXPECT_TRUE(Entries(fat.Root()).isEmpty());
 }
 
+// A car plays a FAT stick's tracks in folder order: copies must take their places in the order
+// given even though they land on a worker thread, several at a time.
+TEST(Files, OrderedCopierKeepsTheOrderOnAFatStick)
+{
+    QTemporaryDir dir;
+    vtrtest::FatImage fat(dir.path(), 8192, 16);
+    if (!fat.Mounted())
+        GTEST_SKIP() << "no FAT stick here: " << fat.Why().toStdString();
+    QStringList names;
+    for (int i = 0; i < 24; ++i) {
+        // Short and long names mixed, so a freed temporary entry would fit some of them.
+        const QString name = i % 3 == 0 ? QStringLiteral("T%1.MP3").arg(23 - i)
+                                        : QStringLiteral("Artist %1 -- Album -- Track %2.mp3").arg(QString(i % 5, 'x')).arg(23 - i);
+        names.append(name);
+        WriteFile(dir.filePath(name), RandomBytes((20 + i) << 10));
+    }
+    {
+        OrderedCopier copier(fat.Root() + ".staging");
+        for (const QString &name : names)
+            copier.Copy(dir.filePath(name), fat.Root() + name);
+        copier.Finish();
+    }
+    EXPECT_EQ(QDir(fat.Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted), names);
+    for (const QString &name : names)
+        EXPECT_EQ(ReadFile(fat.Root() + name), ReadFile(dir.filePath(name))) << name.toStdString();
+}
+
+TEST(Files, OrderedCopierStopsAtTheFirstCopyThatCannotLand)
+{
+    QTemporaryDir dir;
+    const QString stick = dir.filePath("stick/");
+    ForceDirectories(stick);
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"})
+        WriteFile(dir.filePath(name), RandomBytes(64 << 10));
+    // c's folder does not exist: its data is written, but it cannot take its name.
+    const QStringList targets = {stick + "a.mp3", stick + "b.mp3", stick + "gone/c.mp3", stick + "d.mp3", stick + "e.mp3"};
+    QString error;
+    {
+        OrderedCopier copier(stick + ".staging");
+        try {
+            for (const QString &target : targets)
+                copier.Copy(dir.filePath(QFileInfo(target).fileName()), target);
+            copier.Finish();
+        } catch (const EOSError &e) {
+            error = e.Message();
+        }
+        EXPECT_THROW(copier.Copy(dir.filePath("e.mp3"), stick + "e.mp3"), EOSError);  // stays stopped
+    }
+    EXPECT_TRUE(error.contains("gone/c.mp3")) << error.toStdString();
+    EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+    EXPECT_EQ(Entries(stick), QStringList({"a.mp3", "b.mp3"}));  // staging folder and temporaries gone
+    EXPECT_EQ(ReadFile(stick + "b.mp3"), ReadFile(dir.filePath("b.mp3")));
+}
+
+TEST(Files, OrderedCopierClearsTemporaryFilesOfAnEarlierRun)
+{
+    QTemporaryDir dir;
+    const QString staging = dir.filePath(".staging/");
+    WriteFile(staging + ".vtr1x2y3z.tmp", "half a track");
+    WriteFile(staging + "notes.txt", "not ours");
+    WriteFile(dir.filePath("a.mp3"), "track");
+    {
+        OrderedCopier copier(staging);
+        copier.Copy(dir.filePath("a.mp3"), dir.filePath("copy.mp3"));
+        copier.Finish();
+    }
+    EXPECT_EQ(ReadFile(dir.filePath("copy.mp3")), "track");
+    EXPECT_EQ(Entries(staging), QStringList{"notes.txt"});  // the folder stays for what is not ours
+}
+
 TEST(Files, DeleteFileRaisesAndDeleteTreeSkipsWhatItCannotDelete)
 {
     QTemporaryDir dir;
