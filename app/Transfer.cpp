@@ -102,7 +102,10 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
             freed += InClusters(QFileInfo(d).size(), cluster);
         // Room for the rewritten drive file beside the old one while it is replaced.
         const qint64 driveFile = InClusters(qint64(state.LibraryFiles.Count()) * 33 + 256, cluster);
-        qint64 available = volume.FreeBytes + freed - driveFile;
+        // And for the staging folder the copies are written in.
+        const bool needStaging = !copies.isEmpty() && !QDir(state.DrivePath).exists(kStagingFolder);
+        const qint64 staging = needStaging ? InClusters(1, cluster) : 0;
+        qint64 available = volume.FreeBytes + freed - driveFile - staging;
         qint64 needed = 0;
         QStringList notFitting;
         for (const PlannedCopy &c : copies) {

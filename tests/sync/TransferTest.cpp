@@ -400,16 +400,16 @@ TEST_F(SyncPlanCheck, SpaceCountsWholeClustersAndPlannedDeletions)
 {
     Plan("a.mp3", 4097);  // two clusters
     Plan("b.mp3", 1);     // one
-    const qint64 driveFile = 4096;
-    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile)).isEmpty());
-    const QStringList problems = CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile - 1));
+    const qint64 driveFile = 4096, stagingFolder = 4096;
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile + stagingFolder)).isEmpty());
+    const QStringList problems = CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile + stagingFolder - 1));
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains("b.mp3"));   // the copy that runs out, in plan order
     EXPECT_FALSE(problems[0].contains("a.mp3"));
     // Deleting a file of one cluster first makes room.
     MakeFile(drive + "old.mp3", "x");
     s.FilesToDelete.Add(drive + "old.mp3");
-    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile - 1)).isEmpty());
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile + stagingFolder - 1)).isEmpty());
 }
 
 TEST_F(SyncPlanCheck, FileTooLargeForFat)
