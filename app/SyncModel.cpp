@@ -202,6 +202,15 @@ bool SearchHides(const QString &search, const QString &key)
     return StringSimilarity(search, key, false) < 0.5;
 }
 
+QList<int> HiddenIndices(const QList<bool> &hidden)
+{
+    QList<int> result;
+    for (int j = 0; j < hidden.size(); ++j)
+        if (hidden[j])
+            result.append(j);
+    return result;
+}
+
 } // namespace
 
 QList<int> FilterLeft(const TAppState &state, const QString &searchText)
@@ -231,11 +240,7 @@ QList<int> FilterLeft(const TAppState &state, const QString &searchText)
             }
         }
     }
-    QList<int> result;
-    for (int j = 0; j < count; ++j)
-        if (hidden[j])
-            result.append(j);
-    return result;
+    return HiddenIndices(hidden);
 }
 
 QList<int> FilterRight(const TAppState &state, const QString &searchText)
@@ -265,9 +270,5 @@ QList<int> FilterRight(const TAppState &state, const QString &searchText)
             }
         }
     }
-    QList<int> result;
-    for (int j = 0; j < count; ++j)
-        if (hidden[j])
-            result.append(j);
-    return result;
+    return HiddenIndices(hidden);
 }

@@ -1,21 +1,7 @@
 #include "Vtr.Tag.GenericEncodeEditor.FLAC.h"
 
 namespace {
-TEncodingProcessStatus StatusOf(int code)
-{
-    using S = TEncodingProcessStatus;
-    switch (code) {
-    case 0: return S::Success;
-    case 1: return S::TagNotFound;
-    case 2: return S::TagEmpty;
-    case 4: return S::ErrorOpen;
-    case 5: return S::ErrorRead;
-    case 6: return S::ErrorWrite;
-    case 9: return S::NeedExclusiveAccess;
-    case 65535: return S::Error;
-    default: return S::Unknown;
-    }
-}
+TEncodingProcessStatus StatusOf(int code) { return TagResultStatus(code, 9); }
 } // namespace
 
 TFLACEditor::TFLACEditor() : Tagger(std::make_unique<TFlacTag>()) {}

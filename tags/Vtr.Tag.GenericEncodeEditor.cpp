@@ -13,9 +13,13 @@
 #include <climits>
 #include <cmath>
 
-TEncodingProcessStatus ID3AndWaveStatus(int code)
+TEncodingProcessStatus TagResultStatus(int code, int exclusiveAccessCode, int corruptCode)
 {
     using S = TEncodingProcessStatus;
+    if (code == exclusiveAccessCode)
+        return S::NeedExclusiveAccess;
+    if (code == corruptCode)
+        return S::ErrorCorrupt;
     switch (code) {
     case 0: return S::Success;
     case 1: return S::TagNotFound;
@@ -23,12 +27,12 @@ TEncodingProcessStatus ID3AndWaveStatus(int code)
     case 4: return S::ErrorOpen;
     case 5: return S::ErrorRead;
     case 6: return S::ErrorWrite;
-    case 7: return S::ErrorCorrupt;
-    case 11: return S::NeedExclusiveAccess;
     case 65535: return S::Error;
     default: return S::Unknown;
     }
 }
+
+TEncodingProcessStatus ID3AndWaveStatus(int code) { return TagResultStatus(code, 11, 7); }
 
 uint8_t ToPictureTypeCode(TArtworkType type)
 {

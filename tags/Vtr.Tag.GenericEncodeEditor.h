@@ -64,7 +64,10 @@ TArtworkType FromPictureTypeCode(uint32_t code);
 
 QString EncodingProcessStatusName(TEncodingProcessStatus status);
 
-// The status of a result code of the ID3v2 and WAVE readers, which share one code set.
+// The status of a tag reader's result code. The readers share most codes but number "needs
+// exclusive access" (and, where they have it, "corrupt") each their own way; -1 for none.
+TEncodingProcessStatus TagResultStatus(int code, int exclusiveAccessCode, int corruptCode = -1);
+// The ID3v2 and WAVE readers share one code set.
 TEncodingProcessStatus ID3AndWaveStatus(int code);
 
 // A picture that loads itself from bytes and saves itself to bytes in its own format.
