@@ -993,9 +993,25 @@ void FXLinearControlList::DrawItem(int Index, const QRect &ARect, QPainter &Canv
     FXCustomLinearDrawList::DrawItem(Index, ARect, Canvas);
     if (!guard)
         return;
+    if (ARect.isEmpty())
+        return;
     if (FContainer->size() != ARect.size())
         FContainer->resize(ARect.size());
-    FContainer->render(&Canvas, ARect.topLeft(), QRegion(), QWidget::DrawChildren);
+    // Rendered through an image of our own: a widget rendered straight into a painter that is
+    // itself painting a child widget lands offset by that child's place in its window.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(ARect.size()) * ratio).toSize();
+    if (FItemImage.size() != pixels || FItemImage.devicePixelRatio() != ratio) {
+        FItemImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        FItemImage.setDevicePixelRatio(ratio);
+    }
+    if (FContainer->Transparent())
+        FItemImage.fill(Qt::transparent);
+    {
+        QPainter p(&FItemImage);
+        FContainer->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    Canvas.drawImage(ARect.topLeft(), FItemImage);
 }
 
 // --- FXLinearStringsList ----------------------------------------------------------------------

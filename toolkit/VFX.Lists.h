@@ -16,6 +16,7 @@
 #include "VFX.Controls.h"
 #include "VFX.Scrollbar.h"
 
+#include <QImage>
 #include <QList>
 #include <QStringList>
 
@@ -299,6 +300,7 @@ protected:
 
 private:
     FXControlContainer *FContainer;
+    QImage FItemImage; // one item's pixels, reused for every item
 };
 
 class FXLinearStringsList : public FXCustomLinearDrawList
