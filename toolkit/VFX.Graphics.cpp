@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 QString DefaultFormFontFamily()
@@ -70,7 +71,9 @@ QStringList WrapTextLines(const QString &Text, int Width, const QFontMetrics &Me
             continue;
         }
         const int ww = Metrics.horizontalAdvance(w);
-        if (running + ww > Width) {
+        // A word wider than the line goes on a line of its own; an empty line is never left
+        // behind for it (a label whose first word is too wide would start with a blank line).
+        if (running + ww > Width && !lines.last().isEmpty()) {
             lines << QString();
             running = 0;
         }
@@ -78,6 +81,74 @@ QStringList WrapTextLines(const QString &Text, int Width, const QFontMetrics &Me
         running += ww;
     }
     return lines;
+}
+
+namespace {
+
+const QString Dots = QStringLiteral("...");
+
+// The longest beginning of Text (at most Limit characters, never splitting a surrogate pair)
+// that fits Width together with Suffix.
+QString FittingHead(const QString &Text, int Limit, const QString &Suffix, int Width, const QFontMetrics &fm)
+{
+    int lo = 0, hi = std::min(Limit, int(Text.size()));
+    while (lo < hi) { // binary search: widths grow with length
+        const int mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(Text.left(mid) + Suffix) <= Width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo > 0 && lo < Text.size() && Text[lo - 1].isHighSurrogate())
+        --lo;
+    return Text.left(lo);
+}
+
+QString TrimEnd(const QString &Text, int Width, const QFontMetrics &fm)
+{
+    QString head = FittingHead(Text, Text.size(), Dots, Width, fm);
+    while (head.endsWith(QLatin1Char(' ')))
+        head.chop(1);
+    return head + Dots;
+}
+
+QString TrimWord(const QString &Text, int Width, const QFontMetrics &fm)
+{
+    // The whole words that fit before the dots; a first word that does not fit is cut.
+    QString best;
+    for (int p = Text.indexOf(QLatin1Char(' ')); p > 0; p = Text.indexOf(QLatin1Char(' '), p + 1)) {
+        const QString head = Text.left(p).trimmed();
+        if (fm.horizontalAdvance(head + Dots) > Width)
+            break;
+        best = head;
+    }
+    return best.isEmpty() ? TrimEnd(Text, Width, fm) : best + Dots;
+}
+
+QString TrimPath(const QString &Text, int Width, const QFontMetrics &fm)
+{
+    // Keeps the last component (the file name) and as much of the beginning as fits.
+    const int sep = std::max(Text.lastIndexOf(QLatin1Char('/')), Text.lastIndexOf(QLatin1Char('\\')));
+    if (sep < 0)
+        return TrimEnd(Text, Width, fm);
+    const QString tail = Text.mid(sep);
+    if (fm.horizontalAdvance(Dots + tail) > Width)
+        return TrimEnd(Dots + tail, Width, fm);
+    return FittingHead(Text, sep, Dots + tail, Width, fm) + Dots + tail;
+}
+
+} // namespace
+
+QString TrimTextToWidth(const QString &Text, int Width, FXTextFlags Flags, const QFontMetrics &Metrics)
+{
+    if (!(Flags & (FXTextFlag::TrimPath | FXTextFlag::TrimWord | FXTextFlag::TrimCutoff)) ||
+        Metrics.horizontalAdvance(Text) <= Width)
+        return Text;
+    if (Flags & FXTextFlag::TrimPath)
+        return TrimPath(Text, Width, Metrics);
+    if (Flags & FXTextFlag::TrimWord)
+        return TrimWord(Text, Width, Metrics);
+    return TrimEnd(Text, Width, Metrics);
 }
 
 int LineHeight(const QString &Line, const QFontMetrics &Metrics)
@@ -95,15 +166,6 @@ int HorizontalAlign(FXTextFlags f)
     if (f & FXTextFlag::Right)
         return Qt::AlignRight;
     return Qt::AlignLeft;
-}
-
-Qt::TextElideMode ElideMode(FXTextFlags f)
-{
-    if (f & FXTextFlag::TrimPath)
-        return Qt::ElideMiddle;
-    if (f & (FXTextFlag::TrimCutoff | FXTextFlag::TrimWord))
-        return Qt::ElideRight;
-    return Qt::ElideNone;
 }
 
 struct Prepared
@@ -150,7 +212,6 @@ void DrawTextInRect(QPainter &Canvas, QRect Rect, const QString &Text, FXTextFla
         common |= Qt::TextDontClip;
     if (p.Flags & FXTextFlag::ShowAccelChar)
         common |= Qt::TextShowMnemonic;
-    const Qt::TextElideMode elide = ElideMode(p.Flags);
     if (p.Flags & FXTextFlag::WordWrap) {
         int y = p.Top;
         for (const QString &line : p.Lines) {
@@ -158,8 +219,7 @@ void DrawTextInRect(QPainter &Canvas, QRect Rect, const QString &Text, FXTextFla
             QString shown = line;
             while (shown.endsWith(QLatin1Char(' ')))
                 shown.chop(1);
-            if (elide != Qt::ElideNone)
-                shown = fm.elidedText(shown, elide, p.Rect.width());
+            shown = TrimTextToWidth(shown, p.Rect.width(), p.Flags, fm);
             Canvas.drawText(QRect(p.Rect.left(), y, p.Rect.width(), h),
                             common | Qt::AlignTop | Qt::TextSingleLine, shown);
             y += h;
@@ -171,9 +231,7 @@ void DrawTextInRect(QPainter &Canvas, QRect Rect, const QString &Text, FXTextFla
         v = Qt::AlignVCenter;
     else if (p.Flags & FXTextFlag::Bottom)
         v = Qt::AlignBottom;
-    QString shown = Text;
-    if (elide != Qt::ElideNone)
-        shown = fm.elidedText(shown, elide, p.Rect.width());
+    const QString shown = TrimTextToWidth(Text, p.Rect.width(), p.Flags, fm);
     Canvas.drawText(p.Rect, common | v | Qt::TextSingleLine, shown);
 }
 

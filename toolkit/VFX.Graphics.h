@@ -34,6 +34,11 @@ QFont FontFromPoints(const QString &Family, double Points, bool Bold = false);
 // with the word before them, carriage returns and line feeds break lines, a word wider than the
 // line stands alone on its line.
 QStringList WrapTextLines(const QString &Text, int Width, const QFontMetrics &Metrics);
+// Text shortened with "..." to fit Width by the trimming flags: TrimPath keeps the last path
+// component and cuts the beginning before it, TrimWord ends after the last whole word that fits,
+// TrimCutoff after the last character that fits. Text that fits, or no trimming flag, comes back
+// unchanged.
+QString TrimTextToWidth(const QString &Text, int Width, FXTextFlags Flags, const QFontMetrics &Metrics);
 // Height of a line, or of "|" for an empty line.
 int LineHeight(const QString &Line, const QFontMetrics &Metrics);
 // Draws free text in the painter's current font and pen.
