@@ -99,9 +99,9 @@ void FXDrawList::SetItemCount(int Value)
         if (!guard)
             return;
     }
-    FItemRects.assign(Value, QRect());
+    FItemRects.resize(Value);
+    FSelected.resize(Value, 0);
     FVisible.assign(Value, 1);
-    FSelected.assign(Value, 0);
     Relayout();
 }
 

@@ -6,7 +6,8 @@
 //   scrolling, and the paint loop that raises the item-draw events;
 // - FXCustomLinearDrawList: places items of one size in lines (wrapping, spacing, justification);
 // - FXLinearControlList: one template container of toolkit controls; the owner fills it per item
-//   in OnBeforeDrawItem and the list renders it into the item's rectangle;
+//   in OnBeforeDrawItem and the list renders it into the item's rectangle (turn the template
+//   controls' own animations off: each item sets their state anew);
 // - FXLinearStringsList: the items are the lines of a string list.
 //
 // Cost: per-item state is three flat arrays (rectangle, visible, selected); a layout is one pass
