@@ -481,6 +481,21 @@ TEST_F(VfxLists, WheelNotchesAddUpWithinOneAnimation)
     EXPECT_EQ(list->ScrollPositionY(), 0);
 }
 
+TEST_F(VfxLists, WheelScrollsSidewaysWithoutAVerticalRange)
+{
+    auto *list = new FXCustomLinearDrawList(&window);
+    list->setGeometry(0, 0, 312, 412);
+    list->SetOrientation(FXOrientation::Horizontal); // columns of three, side by side
+    list->SetItemCount(100);
+    Show();
+    ASSERT_EQ(list->VertScrollbar()->Max(), 0);
+    ASSERT_GT(list->HorzScrollbar()->Max(), 0);
+    Wheel(list, -120);
+    ASSERT_TRUE(WaitFor([&] { return !list->Scrolling(); }, 30000));
+    EXPECT_EQ(list->ScrollPositionX(), 75);
+    EXPECT_EQ(list->GetItemDisplayRect(0).left(), -75);
+}
+
 TEST_F(VfxLists, CurrentItemIsBroughtIntoView)
 {
     FXLinearStringsList *list = Lines(200);
