@@ -3,6 +3,9 @@
 #include "VFX.Colors.h"
 #include "VFX.ErrorReport.h"
 #include "VFX.Graphics.h"
+#include "VFX.IconFont.h"
+#include "VFX.IconSelect.h"
+#include "VFX.PopupMenu.h"
 #include "VFX.ThemeManager.h"
 
 #include "Platform.Exceptions.h"
@@ -401,6 +404,8 @@ void FXCustomEdit::UpdateColors()
         const FXColor none = ShiftColorLightness(themeInterior, 10);
         FStateColors->LoadColors(none, ShiftColorLightness(none, 10), ThemeManager->SystemColor()->BackGround());
     }
+    if (FDefaultMenu)
+        FDefaultMenu->UpdateTheme(false);
     UpdateLineColor();
     Redraw();
 }
@@ -999,11 +1004,42 @@ void FXCustomEdit::resizeEvent(QResizeEvent *e)
 
 void FXCustomEdit::CreateDefaultMenu()
 {
+    struct Entry
+    {
+        const char *Text;
+        char32_t Glyph;
+        const char *Shortcut;
+    };
+    static const Entry Entries[] = {
+        {"Cut", 0xE8C6, "Ctrl+X"},   {"Copy", 0xE8C8, "Ctrl+C"}, {"Paste", 0xE77F, "Ctrl+V"},
+        {"Undo", 0xE7A7, "Ctrl+Z"}, {"Select All", 0xE8B3, "Ctrl+A"},
+    };
+    FDefaultMenu = new FXPopupMenu(this);
+    for (const Entry &e : Entries) {
+        FXPopupItem *item = FDefaultMenu->Items()->AddNew();
+        item->SetText(QString::fromLatin1(e.Text));
+        item->Image()->SetGlyphs(IconGlyph(e.Glyph));
+        item->Shortcut = QString::fromLatin1(e.Shortcut);
+    }
+    QPointer<FXCustomEdit> self(this);
+    FDefaultMenu->OnItemClick = [self](QObject *, FXPopupItem *, int Index) {
+        if (self)
+            self->DefaultMenuItemClick(Index);
+    };
 }
 
 void FXCustomEdit::ShowDefaultMenu(const QPoint &ScreenPos)
 {
-    Q_UNUSED(ScreenPos);
+    FXPopupItems *items = FDefaultMenu->Items();
+    const bool cutCopy = HasSelection() && FPasswordChar.isNull();
+    items->Item(0)->Visible = cutCopy;
+    items->Item(1)->Visible = cutCopy;
+    items->Item(2)->Visible = !QGuiApplication::clipboard()->text().isEmpty();
+    items->Item(3)->Visible = FCanUndo && !FHistory.isEmpty();
+    items->Item(0)->Enabled = !FReadOnly;
+    items->Item(2)->Enabled = !FReadOnly;
+    items->Item(3)->Enabled = !FReadOnly;
+    FDefaultMenu->PopupAtPoint(ScreenPos);
 }
 
 void FXCustomEdit::DefaultMenuItemClick(int Index)

@@ -136,7 +136,7 @@ public:
     FXColor LineColor() const { return FLineColor; }
     FXColor StateColor(FXControlState State) const;
     const FXCompleteColorSet *DrawColors() const { return FDrawColors; }
-    // The built-in context menu (null until the toolkit's popup menu is available to it).
+    // The built-in context menu: Cut, Copy, Paste, Undo, Select All (owned by the edit).
     FXPopupMenu *DefaultMenu() const { return FDefaultMenu; }
 
     FXColor Background() const override;

@@ -2,14 +2,18 @@
 #include "ToolkitTestSupport.h"
 #include "VFX.Colors.h"
 #include "VFX.Edit.h"
+#include "VFX.PopupMenu.h"
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
 
 #include "Platform.Exceptions.h"
 #include "support/Screenshot.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QPainter>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QWidget>
@@ -50,6 +54,27 @@ protected:
         const int w = fm.horizontalAdvance(d.mid(i, 1));
         return QPoint(edit->TextRect().left() - edit->CutPosition() + left + int(w * f), edit->height() / 2);
     }
+    // Opens the edit's menu with a secondary click and waits until it has unfolded.
+    FXPopupMenu *OpenMenu(FXEdit *e, QPoint at = QPoint(30, 15))
+    {
+        QTest::mouseClick(e, Qt::RightButton, {}, at);
+        FXPopupMenu *menu = e->DefaultMenu();
+        EXPECT_TRUE(WaitFor([&] { return menu->IsOpen() && menu->MenuRect().height() == menu->NormalHeight(); }));
+        return menu;
+    }
+    static void ClickItem(FXPopupMenu *menu, int index)
+    {
+        QWidget *w = menu->MenuWindow();
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFromGlobal(menu->ItemScreenRect(index).center()));
+    }
+    static std::vector<bool> Shown(FXPopupMenu *menu)
+    {
+        std::vector<bool> v;
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            v.push_back(menu->Items()->Item(i)->Visible);
+        return v;
+    }
+
     // A double click as the window system delivers it.
     void DoubleClick(const QPoint &p)
     {
@@ -417,6 +442,53 @@ TEST_F(VfxEdit, FocusColoursTheLine)
               ShiftColorLightness(ThemeManager->SystemColor()->BackGroundInterior(), 10));
 }
 
+TEST_F(VfxEdit, ContextMenuFitsTheStateAndRunsItsCommands)
+{
+    QClipboard *cb = QGuiApplication::clipboard();
+    cb->setText(QStringLiteral("clip"));
+    Key(Qt::Key_End);
+    Key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(edit->Selection(), "World!");
+
+    FXPopupMenu *menu = OpenMenu(edit);
+    const QStringList texts = {"Cut", "Copy", "Paste", "Undo", "Select All"};
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(menu->Items()->Item(i)->Text(), texts[i]);
+    EXPECT_EQ(menu->Items()->Item(0)->Shortcut, "Ctrl+X");
+    // Nothing to undo yet; the open menu leaves the selection alone.
+    EXPECT_EQ(Shown(menu), (std::vector<bool>{true, true, true, false, true}));
+    EXPECT_TRUE(edit->HasSelection());
+    ClickItem(menu, 1);
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_EQ(cb->text(), "World!");
+
+    menu = OpenMenu(edit);
+    ClickItem(menu, 0);
+    EXPECT_EQ(edit->Text(), "Hello ");
+    // Now Undo shows; without a selection Cut and Copy do not.
+    menu = OpenMenu(edit);
+    EXPECT_EQ(Shown(menu), (std::vector<bool>{false, false, true, true, true}));
+    ClickItem(menu, 3);
+    EXPECT_EQ(edit->Text(), "Hello World!");
+    menu = OpenMenu(edit);
+    ClickItem(menu, 2);
+    EXPECT_EQ(edit->Text(), "Hello World!World!");
+    menu = OpenMenu(edit);
+    ClickItem(menu, 4);
+    EXPECT_EQ(edit->SelectionLength(), edit->TextLength());
+
+    // Read-only: changing commands are greyed; a password hides Cut and Copy.
+    edit->SetReadOnly(true);
+    edit->SetPasswordChar(QLatin1Char('*'));
+    menu = OpenMenu(edit);
+    EXPECT_EQ(Shown(menu), (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_FALSE(menu->Items()->Item(2)->Enabled);
+    EXPECT_FALSE(menu->Items()->Item(3)->Enabled);
+    EXPECT_TRUE(menu->Items()->Item(4)->Enabled);
+    QTest::keyClick(menu->MenuWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !menu->IsOpen(); }));
+}
+
 // A window with text boxes and edits in the look VTR_DARK_MODE asks for, saved as
 // text-light.png or text-dark.png.
 TEST(VfxTextScreenshot, TextBoxesAndEdits)
@@ -429,7 +501,7 @@ TEST(VfxTextScreenshot, TextBoxesAndEdits)
     QPalette pal = w.palette();
     pal.setColor(QPalette::Window, ToQColor(ThemeManager->SystemColor()->BackGround()));
     w.setPalette(pal);
-    w.resize(520, 330);
+    w.resize(520, 420);
 
     auto *title = new FXTextBox(&w);
     title->setFont(FontFromHeight(ThemeManager->FormFont, -20, true));
@@ -493,8 +565,22 @@ TEST(VfxTextScreenshot, TextBoxesAndEdits)
     const QPoint mid = sel->mapTo(&w, QPoint(sel->TextRect().left() + blank, sel->height() / 2));
     EXPECT_EQ(FromQColor(img.pixelColor(mid)), sel->DrawColors()->Accent());
 
-    const QString path = vtrtest::SaveScreenshot(&w, dark ? QStringLiteral("text-dark") : QStringLiteral("text-light"));
-    EXPECT_FALSE(path.isEmpty());
+    // The edit's own menu over the window (it is a window of its own), with Paste on offer.
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::mouseClick(sel, Qt::RightButton, {}, QPoint(120, 20));
+    FXPopupMenu *menu = sel->DefaultMenu();
+    ASSERT_TRUE(WaitFor([&] { return menu->IsOpen() && menu->MenuRect().height() == menu->NormalHeight(); }));
+    QImage shot = w.grab().toImage();
+    {
+        QPainter p(&shot);
+        QWidget *mw = menu->MenuWindow();
+        p.drawImage(w.mapFromGlobal(mw->mapToGlobal(QPoint(0, 0))), mw->grab().toImage());
+    }
+    QString dir = qEnvironmentVariable("VTR_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = vtrtest::BinaryDir() + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + (dark ? "/text-dark.png" : "/text-light.png")));
 }
 
 } // namespace
