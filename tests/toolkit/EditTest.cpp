@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QPainter>
+#include <QSet>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QWidget>
@@ -440,6 +441,30 @@ TEST_F(VfxEdit, FocusColoursTheLine)
               ShiftColorLightness(ThemeManager->SystemColor()->BackGroundInterior(), -40));
     EXPECT_EQ(other->StateColor(FXControlState::None),
               ShiftColorLightness(ThemeManager->SystemColor()->BackGroundInterior(), 10));
+}
+
+TEST_F(VfxEdit, HintShowsUntilSomethingIsTyped)
+{
+    edit->SetText(QString());
+    edit->SetTextHint(QStringLiteral("Type here to filter"));
+    const FXColor fill = edit->StateColor(FXControlState::Press); // focused
+    const FXColor hint = BlendColors(edit->DrawColors()->ForeGround(), fill, 100);
+    // Pixels right of where a first typed letter ends, on the text rows.
+    const QRect r = edit->TextRect();
+    const QRect after(r.left() + QFontMetrics(edit->font()).horizontalAdvance(QLatin1Char('a')) + 3, r.top(),
+                      r.width() / 2, r.height());
+    auto colours = [&] {
+        const QImage img = edit->Buffer();
+        QSet<FXColor> seen;
+        for (int y = after.top(); y <= after.bottom(); ++y)
+            for (int x = after.left(); x <= after.right(); ++x)
+                seen.insert(FromQColor(img.pixelColor(x, y)));
+        return seen;
+    };
+    EXPECT_TRUE(colours().contains(hint));
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_EQ(edit->Text(), "a");
+    EXPECT_EQ(colours(), QSet<FXColor>{fill});
 }
 
 TEST_F(VfxEdit, ContextMenuFitsTheStateAndRunsItsCommands)
