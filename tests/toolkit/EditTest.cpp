@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <variant>
 
 namespace {
@@ -461,7 +462,12 @@ TEST_F(VfxEdit, HintShowsUntilSomethingIsTyped)
                 seen.insert(FromQColor(img.pixelColor(x, y)));
         return seen;
     };
-    EXPECT_TRUE(colours().contains(hint));
+    // The hint's strongest ink is the blended colour (the light look: nothing darker).
+    const QSet<FXColor> before = colours();
+    const FXColor darkest = *std::min_element(before.begin(), before.end(), [](FXColor a, FXColor b) {
+        return ColorBrightness(a) < ColorBrightness(b);
+    });
+    EXPECT_EQ(darkest, hint);
     QTest::keyClick(edit, Qt::Key_A);
     EXPECT_EQ(edit->Text(), "a");
     EXPECT_EQ(colours(), QSet<FXColor>{fill});
