@@ -815,6 +815,11 @@ void FXCustomEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        OpenMenuAtCaret();
+        e->accept();
+        return;
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         EnterPressed();
         e->ignore(); // a dialog's default button still sees it
@@ -952,16 +957,20 @@ void FXCustomEdit::mouseDoubleClickEvent(QMouseEvent *e)
 
 void FXCustomEdit::contextMenuEvent(QContextMenuEvent *e)
 {
-    // The mouse opens the menu on release; this is the Menu key.
-    if (e->reason() == QContextMenuEvent::Keyboard) {
-        const int h = QFontMetrics(font()).height();
-        const QPoint at = mapToGlobal(QPoint(FTextRect.left() + FDrawPosition, (height() + h) / 2));
-        if (PopupMenu)
-            PopupMenu->PopupAtPoint(at);
-        else
-            ShowDefaultMenu(at);
-    }
+    // The mouse opens the menu on release; this is the keyboard's request.
+    if (e->reason() == QContextMenuEvent::Keyboard)
+        OpenMenuAtCaret();
     e->accept();
+}
+
+void FXCustomEdit::OpenMenuAtCaret()
+{
+    const int h = QFontMetrics(font()).height();
+    const QPoint at = mapToGlobal(QPoint(FTextRect.left() + FDrawPosition, (height() + h) / 2));
+    if (PopupMenu)
+        PopupMenu->PopupAtPoint(at);
+    else
+        ShowDefaultMenu(at);
 }
 
 // --- focus and size ----------------------------------------------------------------------------

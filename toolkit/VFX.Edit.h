@@ -189,6 +189,8 @@ private:
     // The context menu: built once, shown at a screen point with its items fitted to the state.
     void CreateDefaultMenu();
     void ShowDefaultMenu(const QPoint &ScreenPos);
+    // The Menu key and Shift+F10: the menu under the caret.
+    void OpenMenuAtCaret();
     void DefaultMenuItemClick(int Index);
     void RunPaste();
 

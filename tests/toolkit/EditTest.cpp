@@ -504,7 +504,10 @@ TEST_F(VfxEdit, ContextMenuFitsTheStateAndRunsItsCommands)
     menu = OpenMenu(edit);
     ClickItem(menu, 2);
     EXPECT_EQ(edit->Text(), "Hello World!World!");
-    menu = OpenMenu(edit);
+    // The Menu key opens it under the caret.
+    Key(Qt::Key_Menu);
+    ASSERT_TRUE(WaitFor([&] { return menu->IsOpen() && menu->MenuRect().height() == menu->NormalHeight(); }));
+    EXPECT_LT(std::abs(menu->MenuRect().left() - edit->mapToGlobal(QPoint(edit->TextRect().left() + edit->DrawPosition(), 0)).x()), 2);
     ClickItem(menu, 4);
     EXPECT_EQ(edit->SelectionLength(), edit->TextLength());
 
