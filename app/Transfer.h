@@ -3,6 +3,7 @@
 // sorted order, rewrites the drive file, then rescans the drive and rebuilds the plan.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 struct TAppState;
@@ -17,10 +18,16 @@ struct VolumeInfo;
 // per problem, naming the tracks; empty when the plan can run.
 QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume);
 
+// Wanted library tracks that get one name on the drive (characters FAT cannot hold, " -- " in a
+// name, letter case, Unicode composition) where that name is still to be copied: only the first
+// of each group can be. One group per name, library paths in list order.
+QList<QStringList> NameClashes(const TAppState &state);
+
 // IgnoredTracks := digests of the flattened names of every unwanted library track, in order.
 void RebuildIgnoredTracks(TAppState &state);
 
 // The whole "Write to disk". Returns true when the transfer ran to its end; false when the plan
-// check refused it or the user did not confirm. A cancel reloads the drive and throws EAbort; an
+// check refused it or the user did not confirm. Name clashes are told before the question; the
+// rest of the plan goes on. A cancel reloads the drive and throws EAbort; an
 // error closes the task window, rescans the drive, rebuilds the plan and rethrows.
 bool TransferToDrive(TAppState &state, ISyncUI &ui);
