@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 namespace {
 
@@ -34,18 +33,12 @@ qint64 InClusters(qint64 bytes, qint64 cluster)
     return (bytes + cluster - 1) / cluster * cluster;
 }
 
-// Names that fit one FAT directory entry: an upper-case 8.3 name of the short-name characters.
-bool IsShortName(const QString &name)
-{
-    static const QRegularExpression shortName(
-        QStringLiteral("^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$"));
-    return shortName.match(name).hasMatch();
-}
-
-// Directory entries a name takes in a FAT folder: one, plus one per 13 UTF-16 units of a long name.
+// Directory entries a name takes in a FAT folder: its short entry and one long-name entry per 13
+// UTF-16 units. An upper-case 8.3 name could do with the short entry alone, but FUSE drivers
+// (fusefat) write long names for every file, so the room is counted for them too.
 int FatEntries(const QString &name)
 {
-    return IsShortName(name) ? 1 : 1 + int((name.size() + 12) / 13);
+    return 1 + int((name.size() + 12) / 13);
 }
 
 // Directory entries (32 bytes each) a name takes on the volume: exFAT has a file and a stream

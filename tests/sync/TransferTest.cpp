@@ -215,8 +215,9 @@ TEST_P(SyncTransfer, UndeletableFileStopsTheTransfer)
     if (OnFat()) {
         // FAT has no immutable files: the stick turns write-protected just before the second one.
         ui.OnTaskMessages = [&](const QString &progress) {
-            if (progress.startsWith("Deleting file 2/"))
+            if (progress.startsWith("Deleting file 2/")) {
                 ASSERT_TRUE(stick->SetReadOnly(true));
+            }
         };
     } else if (!MakeUndeletable(Root() + "locked.mp3")) {
         GTEST_SKIP() << "chattr +i needs root";
@@ -454,7 +455,7 @@ TEST_F(SyncPlanCheck, Fat16RootFolderEntries)
         Plan(QString("%1 ").arg(i, 3, 10, QChar('0')) + QString(52, 'x') + ".mp3", 1);
     EXPECT_TRUE(CheckTransferPlan(s, Fat(16, qint64(1) << 30)).isEmpty());
     EXPECT_TRUE(CheckTransferPlan(s, Fat(32, qint64(1) << 30)).isEmpty());
-    MakeFile(drive + "ABC.MP3");  // a short upper-case name: one entry
+    MakeFile(drive + "ABC.MP3");  // counted with a long-name entry too, as fusefat writes one
     EXPECT_TRUE(CheckTransferPlan(s, Fat(16, qint64(1) << 30)).isEmpty());
     MakeFile(drive + "abcdefghijklmnopqrstuvwxyz0123456789.mp3");  // 40 units: five entries, 513 in all
     const QStringList problems = CheckTransferPlan(s, Fat(16, qint64(1) << 30));
@@ -630,8 +631,9 @@ TEST_P(SyncTransfer, NameClashesAreToldBeforeWriting)
     EXPECT_TRUE(message.startsWith("Tracks sharing a name|")) << message.toStdString();
     for (const char *t : {"AC:DC/Live.mp3", "AC_DC/live.mp3", "Jazz/Take.mp3", "jazz/take.mp3"})
         EXPECT_TRUE(message.contains(t)) << t << " in " << message.toStdString();
-    if (!OnFat())
+    if (!OnFat()) {
         EXPECT_TRUE(message.contains("Caf\u00e9.mp3") && message.contains("Cafe\u0301.mp3")) << message.toStdString();
+    }
     EXPECT_FALSE(message.contains("Pop")) << message.toStdString();
     EXPECT_FALSE(message.contains("Solo")) << message.toStdString();
     EXPECT_LT(ui.Events.indexOf(QRegularExpression("^message:Tracks sharing a name.*", QRegularExpression::DotMatchesEverythingOption)),
