@@ -70,7 +70,9 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
     QStringList problems;
     QList<PlannedCopy> copies;
     for (const QString &target : state.FilesToAdd.Strings()) {
-        const QString source = LocalFileToLibrary(state, target);
+        QString source = WantedTrackNamed(state, FileNamePart(target));
+        if (source.isEmpty())
+            source = LocalFileToLibrary(state, target);
         const QFileInfo info(source);
         if (platform::FileExists(source))  // a missing source is skipped by the copy anyway
             copies.append({target, info.size()});

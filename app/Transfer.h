@@ -13,9 +13,10 @@ struct VolumeInfo;
 }
 
 // What cannot work in the present plan on a volume like this one: copies that do not fit the free
-// space (in whole clusters, after the planned deletions), files larger than the file system
-// holds, names longer than 255 UTF-16 units, a FAT12/16 root folder beyond its entries. One text
-// per problem, naming the tracks; empty when the plan can run.
+// space (in whole clusters, after the planned deletions, with the clusters the new names may add to
+// the root and staging folders on FAT32 and exFAT), files larger than the file system holds, names
+// longer than 255 UTF-16 units, a FAT12/16 root folder beyond its entries (keeping room for the
+// drive file's temporary name). One text per problem, naming the tracks; empty when it can run.
 QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume);
 
 // Wanted library tracks that get one name on the drive (characters FAT cannot hold, " -- " in a
