@@ -37,6 +37,11 @@ struct TAppState
     // Flattened name (case-folded) -> the first library file in list order that flattens to it.
     // Built with LibraryFiles by the library scan (RebuildFlattenedIndex).
     QHash<QString, QString> FlattenedIndex;
+    // The keys of FlattenedIndex that several library files share, with those files in list order.
+    QHash<QString, QStringList> SharedFlattenedNames;
+    // Library files the library scan found but LibraryFiles does not hold, because an entry that
+    // differs only in letter case (or Unicode composition) is there already.
+    QStringList LibraryDuplicates;
 
     // Where the USB drives are looked up.
     platform::DriveSources Drives = platform::DriveSources::FromEnvironment();

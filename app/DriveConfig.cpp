@@ -83,6 +83,8 @@ void CloseDrive(TAppState &state, ISyncUI &ui)
     state.FilesToAdd.Clear();
     state.FilesToDelete.Clear();
     state.FlattenedIndex.clear();
+    state.LibraryDuplicates.clear();
+    state.SharedFlattenedNames.clear();
     ui.ShowNoDriveScreen();
 }
 

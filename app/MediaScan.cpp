@@ -11,7 +11,20 @@
 namespace {
 
 const QString kSeparator = QStringLiteral(" -- ");
-const QStringList kExcludedFolders = {QStringLiteral("$RECYCLE.BIN")};
+
+// Deleted files kept at the top of a volume: the Windows recycle bin, and the trash folders Linux
+// desktops make on removable media (.Trash-<uid>, or .Trash with a folder per user).
+bool IsTrashFolder(QStringView name)
+{
+    if (name.compare(QLatin1String("$RECYCLE.BIN"), Qt::CaseInsensitive) == 0 || name == QLatin1String(".Trash"))
+        return true;
+    if (!name.startsWith(QLatin1String(".Trash-")) || name.size() == 7)
+        return false;
+    for (QChar c : name.mid(7))
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
 
 QString WithSlash(const QString &path)
 {
@@ -68,8 +81,11 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
     ui.SetEnableControls(false);
     ui.ShowScanProgress(side, true);
     list.Clear();
-    if (side == TSyncSide::Library)
+    if (side == TSyncSide::Library) {
         state.FlattenedIndex.clear();
+        state.SharedFlattenedNames.clear();
+        state.LibraryDuplicates.clear();
+    }
     ui.UpdateComparisonUI();
     const auto progress = [&](int index, int count) {
         ui.SetScanProgress(side, index, count);
@@ -80,7 +96,8 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
             throw EAbort();
     };
     try {
-        GetMediaFiles(root, list, progress, state.Extensions);
+        GetMediaFiles(root, list, progress, state.Extensions,
+                      side == TSyncSide::Library ? &state.LibraryDuplicates : nullptr);
     } catch (const EAbort &) {
         throw;
     } catch (...) {
@@ -100,9 +117,11 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
 } // namespace
 
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions)
+                   const QStringList &extensions, QStringList *duplicates)
 {
     list.Clear();
+    if (duplicates)
+        duplicates->clear();
     if (directory.isEmpty())
         return;
     const QString root = WithSlash(directory);
@@ -116,20 +135,18 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
     for (int i = 0; i < count; ++i) {
         if (callback)
             callback(i + 1, count);
-        if (ExtensionWanted(ExtensionOf(files[i]), extensions))
-            found.append(files[i]);
+        const QString &file = files[i];
+        const qsizetype slash = file.indexOf('/', root.size());
+        if (slash >= 0 && IsTrashFolder(QStringView(file).mid(root.size(), slash - root.size())))
+            continue;
+        if (ExtensionWanted(ExtensionOf(file), extensions))
+            found.append(file);
     }
     list.AddStrings(found);
-
-    for (const QString &name : kExcludedFolders) {
-        if (!platform::DirectoryExists(root + name))
-            continue;
-        for (const QString &f : platform::ListFilesRecursive(root + name)) {
-            const int at = list.IndexOf(f);
-            if (at >= 0)
-                list.Delete(at);
-        }
-    }
+    if (duplicates && list.Count() != found.size())
+        for (const QString &f : found)
+            if (list[list.IndexOf(f)] != f)
+                duplicates->append(f);
 }
 
 void LoadTreeLibrary(TAppState &state, ISyncUI &ui)
@@ -178,9 +195,21 @@ QString FlattenedKey(const QString &flattenedName)
 void RebuildFlattenedIndex(TAppState &state)
 {
     state.FlattenedIndex.clear();
+    state.SharedFlattenedNames.clear();
     const QStringList &files = state.LibraryFiles.Strings();
     state.FlattenedIndex.reserve(files.size());
     // Backwards, so that of files sharing a name the first in list order is inserted last and wins.
-    for (auto it = files.crbegin(); it != files.crend(); ++it)
-        state.FlattenedIndex.insert(FlattenedKey(FlattenedName(state, *it)), *it);
+    for (auto it = files.crbegin(); it != files.crend(); ++it) {
+        const QString key = FlattenedKey(FlattenedName(state, *it));
+        const auto at = state.FlattenedIndex.find(key);
+        if (at == state.FlattenedIndex.end()) {
+            state.FlattenedIndex.insert(key, *it);
+            continue;
+        }
+        QStringList &shared = state.SharedFlattenedNames[key];
+        if (shared.isEmpty())
+            shared.append(at.value());
+        shared.prepend(*it);
+        at.value() = *it;
+    }
 }

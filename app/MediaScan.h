@@ -15,10 +15,12 @@ class TSortedStringList;
 using TItemCallProc = std::function<void(int index, int count)>;
 
 // Fills list with the files below directory whose lower-cased extension (without the dot) is one
-// of extensions exactly; files below directory/$RECYCLE.BIN are left out. An empty directory
+// of extensions exactly; files in the trash folders at its top ($RECYCLE.BIN in any case,
+// .Trash-<uid>, .Trash) are left out. An empty directory
 // clears the list; a missing one throws EOSError before any file.
+// Files the list drops as duplicates of an entry spelled otherwise go to duplicates when given.
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions);
+                   const QStringList &extensions, QStringList *duplicates = nullptr);
 
 // Scans LibraryPath into LibraryFiles (and rebuilds FlattenedIndex) / DrivePath into DriveFiles,
 // with progress in the pane. On failure the pane is restored and the error rethrown; a close
@@ -35,7 +37,8 @@ QString LibraryFileToLocal(const TAppState &state, const QString &libraryFile);
 // " -- " of the name below DrivePath back into a folder level.
 QString LocalFileToLibrary(const TAppState &state, const QString &fileName);
 
-// Rebuilds FlattenedIndex from LibraryFiles; the first file in list order wins a shared name.
+// Rebuilds FlattenedIndex (the first file in list order wins a shared name) and
+// SharedFlattenedNames from LibraryFiles.
 void RebuildFlattenedIndex(TAppState &state);
 // Case- and normalisation-independent key of a flattened name.
 QString FlattenedKey(const QString &flattenedName);

@@ -43,8 +43,14 @@ void FlipWanted(TAppState &state, const QString &libraryFile)
             state.FilesToDelete.Delete(at);
     } else {
         state.WantedFiles.Delete(state.WantedFiles.IndexOf(libraryFile));
-        if (state.DriveFiles.Contains(local))
-            state.FilesToDelete.Add(local);
+        // Another ticked track with the same name on the drive keeps the copy.
+        if (!WantedTrackNamed(state, local.mid(state.DrivePath.size())).isEmpty())
+            return;
+        // The copy may be spelled otherwise on the drive (letter case, composed accents): the
+        // deletion names it as it is there.
+        const int onDrive = state.DriveFiles.IndexOf(local);
+        if (onDrive >= 0)
+            state.FilesToDelete.Add(state.DriveFiles[onDrive]);
         const int at = state.FilesToAdd.IndexOf(local);
         if (at >= 0)
             state.FilesToAdd.Delete(at);
@@ -85,6 +91,41 @@ void RebuildComparison(TAppState &state, ISyncUI &ui)
             remove.append(d);
     }
     state.FilesToAdd.AddStrings(add);
+    state.FilesToDelete.AddStrings(remove);
+    ui.UpdateComparisonUI();
+}
+
+namespace {
+QString WantedTrackOfKey(const TAppState &state, const QString &key)
+{
+    const auto shared = state.SharedFlattenedNames.constFind(key);
+    if (shared != state.SharedFlattenedNames.cend()) {
+        for (const QString &p : shared.value())
+            if (IsWanted(state, p))
+                return p;
+        return {};
+    }
+    const auto it = state.FlattenedIndex.constFind(key);
+    return it != state.FlattenedIndex.cend() && IsWanted(state, it.value()) ? it.value() : QString();
+}
+} // namespace
+
+QString WantedTrackNamed(const TAppState &state, const QString &flattenedName)
+{
+    return WantedTrackOfKey(state, FlattenedKey(flattenedName));
+}
+
+void KeepUnwantedMarked(TAppState &state, ISyncUI &ui)
+{
+    QStringList remove;
+    for (const QString &d : state.DriveFiles.Strings()) {
+        bool inLibrary = false;
+        LibraryFileOf(state, d, inLibrary);
+        if (inLibrary && WantedTrackNamed(state, d.mid(state.DrivePath.size())).isEmpty())
+            remove.append(d);
+    }
+    if (remove.isEmpty())
+        return;
     state.FilesToDelete.AddStrings(remove);
     ui.UpdateComparisonUI();
 }

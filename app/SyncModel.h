@@ -2,6 +2,7 @@
 // Which library tracks the user wants on the drive, the plan derived from it (FilesToAdd,
 // FilesToDelete), and the search and filter rules of the two lists.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,14 @@ void RebuildWantedItems(TAppState &state, ISyncUI &ui);
 // FilesToAdd := wanted tracks missing on the drive; FilesToDelete := drive files whose library
 // track does not exist. A present but unwanted track is marked only by FlipWanted.
 void RebuildComparison(TAppState &state, ISyncUI &ui);
+
+// The wanted library track whose copy is named flattenedName on the drive (the first in list
+// order when several share the name); empty when none is wanted.
+QString WantedTrackNamed(const TAppState &state, const QString &flattenedName);
+// Marks for deletion every drive file of a library track that no wanted track shares its name
+// with: after a transfer rescans the drive, the deletions the user asked for and it did not do
+// stay planned.
+void KeepUnwantedMarked(TAppState &state, ISyncUI &ui);
 
 // Drive list items: DriveFiles first, then FilesToAdd.
 int DriveItemCount(const TAppState &state);

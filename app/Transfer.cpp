@@ -12,7 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QHash>
 
 namespace {
 
@@ -33,18 +33,19 @@ qint64 InClusters(qint64 bytes, qint64 cluster)
     return (bytes + cluster - 1) / cluster * cluster;
 }
 
-// Names that fit one FAT directory entry: an upper-case 8.3 name of the short-name characters.
-bool IsShortName(const QString &name)
-{
-    static const QRegularExpression shortName(
-        QStringLiteral("^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$"));
-    return shortName.match(name).hasMatch();
-}
-
-// Directory entries a name takes in a FAT folder: one, plus one per 13 UTF-16 units of a long name.
+// Directory entries a name takes in a FAT folder: its short entry and one long-name entry per 13
+// UTF-16 units. An upper-case 8.3 name could do with the short entry alone, but FUSE drivers
+// (fusefat) write long names for every file, so the room is counted for them too.
 int FatEntries(const QString &name)
 {
-    return IsShortName(name) ? 1 : 1 + int((name.size() + 12) / 13);
+    return 1 + int((name.size() + 12) / 13);
+}
+
+// Directory entries (32 bytes each) a name takes on the volume: exFAT has a file and a stream
+// entry, then one per 15 units of the name.
+int FolderEntries(const platform::VolumeInfo &volume, const QString &name)
+{
+    return volume.ExFat ? 2 + int((name.size() + 14) / 15) : FatEntries(name);
 }
 
 QString TrackList(const QStringList &names)
@@ -69,7 +70,9 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
     QStringList problems;
     QList<PlannedCopy> copies;
     for (const QString &target : state.FilesToAdd.Strings()) {
-        const QString source = LocalFileToLibrary(state, target);
+        QString source = WantedTrackNamed(state, FileNamePart(target));
+        if (source.isEmpty())
+            source = LocalFileToLibrary(state, target);
         const QFileInfo info(source);
         if (platform::FileExists(source))  // a missing source is skipped by the copy anyway
             copies.append({target, info.size()});
@@ -104,8 +107,22 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
         const qint64 driveFile = InClusters(qint64(state.LibraryFiles.Count()) * 33 + 256, cluster);
         // And for the staging folder the copies are written in.
         const bool needStaging = !copies.isEmpty() && !QDir(state.DrivePath).exists(kStagingFolder);
-        const qint64 staging = needStaging ? InClusters(1, cluster) : 0;
-        qint64 available = volume.FreeBytes + freed - driveFile - staging;
+        qint64 staging = needStaging ? InClusters(1, cluster) : 0;
+        // FAT32 and exFAT folders are cluster chains that grow with their entries. Freed entries
+        // are not counted on: every new name may need room of its own, the root's for the copies
+        // and the drive file's temporary name, the staging folder's for each copy's temporary one.
+        qint64 rootGrowth = 0;
+        if ((volume.FatBits != 0 || volume.ExFat) && !copies.isEmpty()) {
+            const int tempEntries = FolderEntries(volume, platform::LongestTempName());
+            qint64 rootEntries = tempEntries;
+            for (const PlannedCopy &c : copies)
+                rootEntries += FolderEntries(volume, FileNamePart(c.Target));
+            const bool fixedRoot = volume.FatBits == 12 || volume.FatBits == 16;  // checked by entries below
+            rootGrowth = fixedRoot ? 0 : InClusters(rootEntries * 32, cluster);
+            const qint64 stagingEntries = (needStaging ? 2 : 0) + qint64(copies.size()) * tempEntries;  // with . and ..
+            staging = InClusters(stagingEntries * 32, cluster);
+        }
+        qint64 available = volume.FreeBytes + freed - driveFile - staging - rootGrowth;
         qint64 needed = 0;
         QStringList notFitting;
         for (const PlannedCopy &c : copies) {
@@ -128,6 +145,8 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
                 used += FatEntries(name);
         if (!root.exists(kStagingFolder))
             used += FatEntries(kStagingFolder);
+        // The drive file is rewritten under a temporary name beside the old one.
+        used += FatEntries(platform::LongestTempName());
         QStringList notFitting;
         for (const PlannedCopy &c : copies) {
             used += FatEntries(FileNamePart(c.Target));
@@ -144,6 +163,32 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
     return problems;
 }
 
+QList<QStringList> NameClashes(const TAppState &state)
+{
+    QHash<QString, QStringList> byName;
+    QStringList order;
+    for (const QString &w : state.WantedFiles.Strings()) {
+        const QString key = FlattenedKey(FlattenedName(state, w));
+        QStringList &group = byName[key];
+        if (group.isEmpty())
+            order.append(key);
+        group.append(w);
+    }
+    // Files the library list holds once for two spellings clash with the one it holds.
+    for (const QString &d : state.LibraryDuplicates) {
+        const auto it = byName.find(FlattenedKey(FlattenedName(state, d)));
+        if (it != byName.end())
+            it->append(d);
+    }
+    QList<QStringList> clashes;
+    for (const QString &key : order) {
+        const QStringList &group = byName[key];
+        if (group.size() > 1 && state.FilesToAdd.Contains(LibraryFileToLocal(state, group.first())))
+            clashes.append(group);
+    }
+    return clashes;
+}
+
 void RebuildIgnoredTracks(TAppState &state)
 {
     state.IgnoredTracks.clear();
@@ -158,6 +203,20 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
     if (!problems.isEmpty()) {
         ui.QuickMessage(QStringLiteral("Cannot write to disk"), problems.join(QStringLiteral("\n\n")));
         return false;
+    }
+    const QList<QStringList> clashes = NameClashes(state);
+    if (!clashes.isEmpty()) {
+        QStringList lines;
+        for (const QStringList &group : clashes) {
+            QStringList tracks;
+            for (const QString &p : group)
+                tracks.append(p.mid(state.LibraryPath.size()));
+            lines.append(FlattenedName(state, group.first()) + QStringLiteral(": ") + tracks.join(QStringLiteral(", ")));
+        }
+        ui.QuickMessage(QStringLiteral("Tracks sharing a name"),
+                        QStringLiteral("These tracks get the same name on the drive, so only the first of each line "
+                                       "is copied:\n")
+                            + TrackList(lines));
     }
     if (!ui.QuickQuestion(QStringLiteral("Start writing to disk?"),
                           QStringLiteral("Are you sure you want to begin the transfer? All files marked for deletion will be "
@@ -210,7 +269,10 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
         for (int i = 1; i <= copies; ++i) {
             step(QStringLiteral("Copying file %1/%2 (%3)"), i, state.FilesToAdd);
             const QString target = state.FilesToAdd[i - 1];
-            const QString source = LocalFileToLibrary(state, target);
+            // Of tracks sharing the name, the one the user ticked.
+            QString source = WantedTrackNamed(state, FileNamePart(target));
+            if (source.isEmpty())
+                source = LocalFileToLibrary(state, target);
             if (platform::FileExists(source))
                 copier.Copy(source, target);
         }
@@ -234,11 +296,13 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
             // The drive went away: its list is empty now, and the original error is the one to report.
         }
         RebuildComparison(state, ui);
+        KeepUnwantedMarked(state, ui);
         throw;
     }
 
     closeTask();
     LoadTreeDrive(state, ui);
     RebuildComparison(state, ui);
+    KeepUnwantedMarked(state, ui);
     return true;
 }

@@ -3,6 +3,7 @@
 // sorted order, rewrites the drive file, then rescans the drive and rebuilds the plan.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 struct TAppState;
@@ -12,15 +13,22 @@ struct VolumeInfo;
 }
 
 // What cannot work in the present plan on a volume like this one: copies that do not fit the free
-// space (in whole clusters, after the planned deletions), files larger than the file system
-// holds, names longer than 255 UTF-16 units, a FAT12/16 root folder beyond its entries. One text
-// per problem, naming the tracks; empty when the plan can run.
+// space (in whole clusters, after the planned deletions, with the clusters the new names may add to
+// the root and staging folders on FAT32 and exFAT), files larger than the file system holds, names
+// longer than 255 UTF-16 units, a FAT12/16 root folder beyond its entries (keeping room for the
+// drive file's temporary name). One text per problem, naming the tracks; empty when it can run.
 QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume);
+
+// Wanted library tracks that get one name on the drive (characters FAT cannot hold, " -- " in a
+// name, letter case, Unicode composition) where that name is still to be copied: only the first
+// of each group can be. One group per name, library paths in list order.
+QList<QStringList> NameClashes(const TAppState &state);
 
 // IgnoredTracks := digests of the flattened names of every unwanted library track, in order.
 void RebuildIgnoredTracks(TAppState &state);
 
 // The whole "Write to disk". Returns true when the transfer ran to its end; false when the plan
-// check refused it or the user did not confirm. A cancel reloads the drive and throws EAbort; an
+// check refused it or the user did not confirm. Name clashes are told before the question; the
+// rest of the plan goes on. A cancel reloads the drive and throws EAbort; an
 // error closes the task window, rescans the drive, rebuilds the plan and rethrows.
 bool TransferToDrive(TAppState &state, ISyncUI &ui);

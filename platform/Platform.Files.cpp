@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -194,7 +195,7 @@ std::mutex noReplaceLock;
 std::set<dev_t> noReplaceRefused;
 
 // rename that refuses to replace an existing target where the file system can say so.
-int RenameNoReplace(const char *from, const char *to, dev_t device)
+int RenameNoReplaceNative(const char *from, const char *to, dev_t device)
 {
 #ifdef SYS_renameat2
     bool refused;
@@ -395,7 +396,7 @@ void StagedCopy::Land()
 {
     if (out_.close() != 0)
         Fail(what_, errno);
-    if (RenameNoReplace(temp_.constData(), dst_.constData(), device_) != 0)
+    if (RenameNoReplaceNative(temp_.constData(), dst_.constData(), device_) != 0)
         Fail(what_, errno);
     // The folder is not synced: should the rename not reach the medium, a pulled stick holds the
     // temporary name, never a broken file under the track's name.
@@ -546,6 +547,25 @@ void OrderedCopier::Finish()
     std::lock_guard<std::mutex> guard(q_->lock);
     if (q_->failure)
         std::rethrow_exception(q_->failure);
+    // On a FAT12/16 stick the root folder has a fixed number of entries: give the staging
+    // folder's back before the drive file is rewritten.
+    if (q_->stagingReady && ::rmdir(q_->staging.constData()) == 0)
+        q_->stagingReady = false;
+}
+
+void RenameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray src = Native(from);
+    const QByteArray dst = Native(to);
+    struct stat st;
+    if (::lstat(src.constData(), &st) != 0
+        || RenameNoReplaceNative(src.constData(), dst.constData(), st.st_dev) != 0)
+        Fail(QStringLiteral("Cannot rename %1 to %2").arg(from, to), errno);
+}
+
+QString LongestTempName()
+{
+    return QStringLiteral(".vtr") + QString::number(std::numeric_limits<quint32>::max(), 36) + QStringLiteral(".tmp");
 }
 
 void WriteFileAtomic(const QString &path, const QByteArray &data)

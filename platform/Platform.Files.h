@@ -51,7 +51,8 @@ public:
     void Copy(const QString &source, const QString &target);
     // Waits until every queued copy has landed or been dropped.
     void Wait() noexcept;
-    // Waits, then throws the first failure.
+    // Waits, then throws the first failure; when every copy landed, removes the staging folder if
+    // it is empty, so its entries are free again before whatever is written next.
     void Finish();
 
 private:
@@ -60,6 +61,14 @@ private:
     struct Queue;
     std::unique_ptr<Queue> q_;
 };
+
+// Renames from to to, never replacing an existing to (EOSError with EEXIST). Where the file system
+// cannot refuse a replacement itself (FUSE ones such as fusefat), to is checked for first.
+void RenameNoReplace(const QString &from, const QString &to);
+
+// The longest name a temporary file of the copies and atomic writes takes, for reserving folder
+// entries before writing.
+QString LongestTempName();
 
 // Walks a folder tree and calls onFile with the full path of every regular file. Links to
 // folders are followed, each real folder is visited once (a link loop cannot hang), unreadable

@@ -10,7 +10,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -99,7 +105,7 @@ TEST(Files, CopyOntoAReadOnlyStickFailsCleanly)
 TEST(Files, OrderedCopierKeepsTheOrderOnAFatStick)
 {
     QTemporaryDir dir;
-    vtrtest::FatImage fat(dir.path(), 8192, 16);
+    vtrtest::FatImage fat(dir.path(), 9216, 16);  // mkfs.vfat makes FAT16 from 9 MiB up
     if (!fat.Mounted())
         GTEST_SKIP() << "no FAT stick here: " << fat.Why().toStdString();
     QStringList names;
@@ -242,4 +248,81 @@ TEST(Files, WriteFileAtomicReplacesWholeAndKeepsPermissions)
     ASSERT_EQ(::stat(QFile::encodeName(path), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Entries(dir.path()), QStringList({"rovatune.ini"}));
+}
+
+// fusefat cannot refuse a replacement itself (the no-replace flag is refused): after the first
+// rename has found that out, a rename onto an existing name must still fail and change nothing.
+TEST(Files, RenameOnAFatStickNeverReplaces)
+{
+    QTemporaryDir dir;
+    vtrtest::FatImage fat(dir.path(), 1024, 12);
+    if (!fat.Mounted())
+        GTEST_SKIP() << "no FAT stick here: " << fat.Why().toStdString();
+    WriteFile(fat.Root() + "one.tmp", "one");
+    WriteFile(fat.Root() + "two.tmp", "two");
+    RenameNoReplace(fat.Root() + "one.tmp", fat.Root() + "Track.mp3");
+    for (const char *taken : {"Track.mp3", "TRACK.MP3"}) {
+        try {
+            RenameNoReplace(fat.Root() + "two.tmp", fat.Root() + taken);
+            ADD_FAILURE() << "replaced " << taken;
+        } catch (const EOSError &e) {
+            EXPECT_TRUE(e.Message().contains("File exists")) << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(Entries(fat.Root()), QStringList({"Track.mp3", "two.tmp"}));
+    EXPECT_EQ(ReadFile(fat.Root() + "Track.mp3"), "one");
+}
+
+// A source that another program grows or cuts while it is copied gives an error and no file.
+// The change is made at the copy's first read, held up by a fanotify permission event.
+TEST(Files, CopyOfASourceChangingMidCopyFailsAndLeavesNothing)
+{
+    for (const bool grow : {true, false}) {
+        SCOPED_TRACE(grow ? "grows" : "shrinks");
+        QTemporaryDir dir;
+        const QString source = dir.filePath("src.mp3");
+        WriteFile(source, RandomBytes(1 << 20));
+        const int group = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+        if (group < 0)
+            GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN: " << std::strerror(errno);
+        ASSERT_EQ(::fanotify_mark(group, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, QFile::encodeName(source).constData()), 0)
+            << std::strerror(errno);
+        int stop[2];
+        ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+        std::thread other([&] {
+            bool changed = false;
+            for (;;) {
+                pollfd fds[2] = {{group, POLLIN, 0}, {stop[0], POLLIN, 0}};
+                if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+                    return;
+                alignas(fanotify_event_metadata) char buffer[4096];
+                ssize_t n = ::read(group, buffer, sizeof buffer);
+                for (auto *e = reinterpret_cast<fanotify_event_metadata *>(buffer); n > 0 && FAN_EVENT_OK(e, n);
+                     e = FAN_EVENT_NEXT(e, n)) {
+                    if (!changed) {
+                        changed = true;
+                        QFile f(source);
+                        f.open(QIODevice::ReadWrite);
+                        f.resize(grow ? (2 << 20) : (1 << 19));
+                    }
+                    fanotify_response allow{e->fd, FAN_ALLOW};
+                    ::write(group, &allow, sizeof allow);
+                    ::close(e->fd);
+                }
+            }
+        });
+        QString error;
+        try {
+            CopyFileNoOverwrite(source, dir.filePath("copy.mp3"));
+        } catch (const EOSError &e) {
+            error = e.Message();
+        }
+        ::write(stop[1], "x", 1);
+        other.join();
+        ::close(stop[0]);
+        ::close(stop[1]);
+        ::close(group);
+        EXPECT_TRUE(error.contains("copy.mp3")) << error.toStdString();
+        EXPECT_EQ(Entries(dir.path()), QStringList{"src.mp3"});
+    }
 }

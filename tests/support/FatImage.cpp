@@ -47,6 +47,18 @@ void FatImage::Unmount()
     FMounted = false;
 }
 
+bool FatImage::Remount(bool readOnly)
+{
+    Unmount();
+    QByteArray out;
+    if (RunProgram("fusefat", {"-o", readOnly ? "ro" : "rw+", FImage, FMountPoint}, &out) != 0) {
+        FWhy = "fusefat refused the mount: " + QString::fromLocal8Bit(out);
+        return false;
+    }
+    FMounted = true;
+    return true;
+}
+
 FatImage::~FatImage() { Unmount(); }
 
 } // namespace vtrtest

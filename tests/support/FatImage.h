@@ -22,6 +22,8 @@ public:
     QString Root() const { return FMountPoint + '/'; }
     const QString &ImagePath() const { return FImage; }
     void Unmount();
+    // Mounts the image again, read-only or writable, at the same place; false when refused.
+    bool Remount(bool readOnly);
 
 private:
     QString FImage;

@@ -11,44 +11,46 @@ std::string StickKindName(const ::testing::TestParamInfo<TStickKind> &info)
     return info.param == TStickKind::Fat ? "FatImage" : "Folder";
 }
 
-void SyncScenario::MakeStick(int sizeKiB, int fatBits)
+void SyncStickTest::MakeStick(int sizeKiB, int fatBits)
 {
     stick.reset();
     QFile::remove(dir.path() + "/fat.img");  // mkfs.vfat -C makes a new image only
-    stick = std::make_unique<TStick>(dir.path(), GetParam(), sizeKiB, fatBits);
+    stick = std::make_unique<TStick>(dir.path(), kind, sizeKiB, fatBits, /*ownFileSystem=*/true);
     if (stick->Ready())
         s.Drives = stick->Sources();
 }
 
-void SyncScenario::SetUp()
+void SyncStickTest::SetUp()
 {
     lib = dir.path() + "/library/";
     QDir().mkpath(lib);
     s.LibraryPath = lib;
-    MakeStick();
+    stick = std::make_unique<TStick>(dir.path(), kind);
+    if (stick->Ready())
+        s.Drives = stick->Sources();
     if (!stick->Ready())
         GTEST_SKIP() << stick->Why().toStdString();
 }
 
-void SyncScenario::Track(const QString &rel, const QByteArray &data)
+void SyncStickTest::Track(const QString &rel, const QByteArray &data)
 {
     MakeFile(lib + rel, data.isEmpty() ? ("track " + rel.toUtf8()) : data);
 }
 
-void SyncScenario::Open(QList<int> choices)
+void SyncStickTest::Open(QList<int> choices)
 {
     ui.ChoiceAnswers = choices;
     LoadDriveFrom(s, ui, Root());
 }
 
-void SyncScenario::TickAll()
+void SyncStickTest::TickAll()
 {
     for (const QString &p : s.LibraryFiles.Strings())
         if (!IsWanted(s, p))
             FlipWanted(s, p);
 }
 
-QStringList SyncScenario::StickTracks() const
+QStringList SyncStickTest::StickTracks() const
 {
     QStringList out;
     for (const QString &f : FilesIn(Root()))

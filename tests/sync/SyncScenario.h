@@ -9,19 +9,21 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class SyncScenario : public ::testing::TestWithParam<TStickKind>
+class SyncStickTest : public ::testing::Test
 {
 protected:
+    explicit SyncStickTest(TStickKind kind) : kind(kind) {}
+    const TStickKind kind;
     QTemporaryDir dir;
     std::unique_ptr<TStick> stick;
     TAppState s;
     TScriptedUI ui;
     QString lib;
 
-    // sizeKiB / fatBits shape the FAT image.
+    // A new stick: a FAT image of sizeKiB / fatBits, or a folder with a file system of sizeKiB.
     void MakeStick(int sizeKiB = 40 * 1024, int fatBits = 32);
     void SetUp() override;
-    bool OnFat() const { return GetParam() == TStickKind::Fat; }
+    bool OnFat() const { return kind == TStickKind::Fat; }
     QString Root() const { return stick->Root(); }
     // A library track with some content of its own.
     void Track(const QString &rel, const QByteArray &data = QByteArray());
@@ -31,6 +33,20 @@ protected:
     void TickAll();
     // Stick root entries (not the drive file, not hidden temporaries) in name order.
     QStringList StickTracks() const;
+};
+
+// Runs on both kinds of stick.
+class SyncScenario : public SyncStickTest, public ::testing::WithParamInterface<TStickKind>
+{
+protected:
+    SyncScenario() : SyncStickTest(GetParam()) {}
+};
+
+// What only a FAT stick has (a fixed root folder, clusters, a file system that runs full).
+class SyncFatScenario : public SyncStickTest
+{
+protected:
+    SyncFatScenario() : SyncStickTest(TStickKind::Fat) {}
 };
 
 inline void PrintTo(TStickKind k, std::ostream *os) { *os << (k == TStickKind::Fat ? "FAT image" : "folder"); }

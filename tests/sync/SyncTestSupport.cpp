@@ -123,7 +123,7 @@ void WriteFakeDrives(const QString &sysRoot, const QString &mountInfo, const QSt
     vtrtest::WriteFile(mountInfo, text);
 }
 
-TStick::TStick(const QString &folder, TStickKind kind, int sizeKiB, int fatBits) : FKind(kind)
+TStick::TStick(const QString &folder, TStickKind kind, int sizeKiB, int fatBits, bool ownFileSystem) : FKind(kind)
 {
     FSources.SysRoot = folder + "/sys";
     FSources.MountInfo = folder + "/mountinfo";
@@ -139,12 +139,24 @@ TStick::TStick(const QString &folder, TStickKind kind, int sizeKiB, int fatBits)
     } else {
         FRoot = folder + "/stick/";
         QDir().mkpath(FRoot);
+        if (ownFileSystem) {
+            QByteArray out;
+            if (vtrtest::RunProgram("mount", {"-t", "tmpfs", "-o", QString("size=%1k").arg(sizeKiB), "tmpfs", FRoot}, &out) != 0) {
+                FWhy = "a folder stick of its own size needs a tmpfs mount, refused here: " + QString::fromLocal8Bit(out);
+                return;
+            }
+            ++FFolderMounts;
+        }
         WriteFakeDrives(FSources.SysRoot, FSources.MountInfo, FRoot, "ext4", "/dev/sdz1", folder + "/fixed");
     }
     FReady = true;
 }
 
-TStick::~TStick() = default;
+TStick::~TStick()
+{
+    for (; FFolderMounts > 0; --FFolderMounts)
+        vtrtest::RunProgram("umount", {FRoot});
+}
 
 QString TStick::ImagePath() const { return FImage ? FImage->ImagePath() : QString(); }
 
@@ -152,7 +164,26 @@ void TStick::Unplug()
 {
     if (FImage)
         FImage->Unmount();
+    for (; FFolderMounts > 0; --FFolderMounts)
+        vtrtest::RunProgram("umount", {FRoot});
     QDir(FRoot).removeRecursively();
+}
+
+bool TStick::SetReadOnly(bool readOnly)
+{
+    if (FImage)
+        return FImage->Remount(readOnly);
+    if (!readOnly) {
+        if (vtrtest::RunProgram("umount", {FRoot}) != 0)
+            return false;
+        --FFolderMounts;
+        return true;
+    }
+    // A read-only bind mount of the folder over itself.
+    if (vtrtest::RunProgram("mount", {"--bind", FRoot, FRoot}) != 0)
+        return false;
+    ++FFolderMounts;
+    return vtrtest::RunProgram("mount", {"-o", "remount,bind,ro", FRoot}) == 0;
 }
 
 void MakeFile(const QString &path, const QByteArray &data) { vtrtest::WriteFile(path, data); }

@@ -75,11 +75,13 @@ private:
 
 enum class TStickKind { Fat, Folder };
 
-// A stick: FAT through fusefat (skips when refused) or a folder; both announced as USB.
+// A stick: FAT through fusefat (skips when refused) or a folder; both announced as USB. A folder
+// stick with ownFileSystem is a tmpfs of sizeKiB (it can run full); otherwise it shares the
+// temporary folder's disk and sizeKiB / fatBits only shape the FAT image.
 class TStick
 {
 public:
-    TStick(const QString &folder, TStickKind kind, int sizeKiB = 40 * 1024, int fatBits = 32);
+    TStick(const QString &folder, TStickKind kind, int sizeKiB = 40 * 1024, int fatBits = 32, bool ownFileSystem = false);
     ~TStick();
     bool Ready() const { return FReady; }
     const QString &Why() const { return FWhy; }
@@ -88,6 +90,9 @@ public:
     TStickKind Kind() const { return FKind; }
     // Takes the stick away as an unplug would: unmounted and its mount point gone.
     void Unplug();
+    // Mounts the stick read-only (a write-protected stick) or writable again at the same place;
+    // false when refused.
+    bool SetReadOnly(bool readOnly);
     QString ImagePath() const;
 
 private:
@@ -97,6 +102,7 @@ private:
     QString FRoot;
     platform::DriveSources FSources;
     std::unique_ptr<vtrtest::FatImage> FImage;
+    int FFolderMounts = 0;  // mounts stacked on a folder stick's root
 };
 
 // Writes a fake sysfs tree with one USB block device (8:161, sdz1) and one SATA one (8:1, sda1)
@@ -108,6 +114,6 @@ void WriteFakeDrives(const QString &sysRoot, const QString &mountInfo, const QSt
 void MakeFile(const QString &path, const QByteArray &data = QByteArray("x"));
 // Relative paths of the files directly in folder, sorted, no hidden temporaries filtered.
 QStringList FilesIn(const QString &folder);
-// Makes a file undeletable (chattr +i, as root); false where that cannot be done.
+// Makes a file undeletable (chattr +i, as root; not on FAT); false where that cannot be done.
 bool MakeUndeletable(const QString &file);
 void MakeDeletable(const QString &file);

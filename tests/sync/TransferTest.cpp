@@ -212,21 +212,30 @@ TEST_P(SyncTransfer, UndeletableFileStopsTheTransfer)
     MakeFile(Root() + "locked.mp3");
     Open({2});
     FlipWanted(s, lib + "keep.mp3");
-    if (!MakeUndeletable(Root() + "locked.mp3"))
-        GTEST_SKIP() << "this file system cannot make a file undeletable";
+    if (OnFat()) {
+        // FAT has no immutable files: the stick turns write-protected just before the second one.
+        ui.OnTaskMessages = [&](const QString &progress) {
+            if (progress.startsWith("Deleting file 2/")) {
+                ASSERT_TRUE(stick->SetReadOnly(true));
+            }
+        };
+    } else if (!MakeUndeletable(Root() + "locked.mp3")) {
+        GTEST_SKIP() << "chattr +i needs root";
+    }
     ui.QuestionAnswers = {true};
     EXPECT_THROW(TransferToDrive(s, ui), EOSError);
-    MakeDeletable(Root() + "locked.mp3");
+    if (!OnFat())
+        MakeDeletable(Root() + "locked.mp3");
     EXPECT_FALSE(ui.TaskOpen);
     EXPECT_EQ(StickTracks(), QStringList{"locked.mp3"});  // a.mp3 went first; nothing was copied
     EXPECT_EQ(s.FilesToDelete.Strings(), QStringList{Root() + "locked.mp3"});
     EXPECT_EQ(s.FilesToAdd.Strings(), QStringList{Root() + "keep.mp3"});
 }
 
-TEST_P(SyncTransfer, StickFilledByOthersMidTransferLeavesNoPartialTrack)
+using SyncFatTransfer = SyncFatScenario;
+
+TEST_F(SyncFatTransfer, StickFilledByOthersMidTransferLeavesNoPartialTrack)
 {
-    if (!OnFat())
-        GTEST_SKIP() << "a folder does not run full; the FAT variant covers this";
     MakeStick(2048, 12);
     ASSERT_TRUE(stick->Ready()) << stick->Why().toStdString();
     for (int i = 1; i <= 3; ++i)
@@ -302,15 +311,14 @@ TEST_P(SyncTransfer, MissingLibraryFileIsSkippedAndStaysPlanned)
 
 TEST_P(SyncTransfer, PlanThatCannotFitIsRefusedBeforeTheQuestion)
 {
-    if (OnFat())
-        MakeStick(2048, 12);
-    ASSERT_TRUE(stick->Ready());
+    MakeStick(2048, 12);
+    ASSERT_TRUE(stick->Ready()) << stick->Why().toStdString();
     Track("small.mp3", QByteArray(1000, 's'));
     Open({2});
     TickAll();
     const platform::VolumeInfo v = platform::QueryVolume(Root(), s.Drives);
-    if (v.FreeBytes < 0 || v.FreeBytes > (qint64(1) << 34))
-        GTEST_SKIP() << "the folder's volume is too large to fill";
+    ASSERT_GT(v.FreeBytes, 0);
+    ASSERT_LT(v.FreeBytes, 2048 * 1024);
     // Sparse: takes no room in the library, but its copy would.
     QFile big(lib + "big.mp3");
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -400,16 +408,18 @@ TEST_F(SyncPlanCheck, SpaceCountsWholeClustersAndPlannedDeletions)
 {
     Plan("a.mp3", 4097);  // two clusters
     Plan("b.mp3", 1);     // one
-    const qint64 driveFile = 4096, stagingFolder = 4096;
-    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile + stagingFolder)).isEmpty());
-    const QStringList problems = CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile + stagingFolder - 1));
+    // The drive file, the staging folder, and a cluster more for the root folder's new entries.
+    const qint64 driveFile = 4096, stagingFolder = 4096, rootGrowth = 4096;
+    const qint64 enough = 3 * 4096 + driveFile + stagingFolder + rootGrowth;
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, enough)).isEmpty());
+    const QStringList problems = CheckTransferPlan(s, Fat(32, enough - 1));
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains("b.mp3"));   // the copy that runs out, in plan order
     EXPECT_FALSE(problems[0].contains("a.mp3"));
     // Deleting a file of one cluster first makes room.
     MakeFile(drive + "old.mp3", "x");
     s.FilesToDelete.Add(drive + "old.mp3");
-    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, 3 * 4096 + driveFile + stagingFolder - 1)).isEmpty());
+    EXPECT_TRUE(CheckTransferPlan(s, Fat(32, enough - 1)).isEmpty());
 }
 
 TEST_F(SyncPlanCheck, FileTooLargeForFat)
@@ -445,7 +455,7 @@ TEST_F(SyncPlanCheck, Fat16RootFolderEntries)
         Plan(QString("%1 ").arg(i, 3, 10, QChar('0')) + QString(52, 'x') + ".mp3", 1);
     EXPECT_TRUE(CheckTransferPlan(s, Fat(16, qint64(1) << 30)).isEmpty());
     EXPECT_TRUE(CheckTransferPlan(s, Fat(32, qint64(1) << 30)).isEmpty());
-    MakeFile(drive + "ABC.MP3");  // a short upper-case name: one entry
+    MakeFile(drive + "ABC.MP3");  // counted with a long-name entry too, as fusefat writes one
     EXPECT_TRUE(CheckTransferPlan(s, Fat(16, qint64(1) << 30)).isEmpty());
     MakeFile(drive + "abcdefghijklmnopqrstuvwxyz0123456789.mp3");  // 40 units: five entries, 513 in all
     const QStringList problems = CheckTransferPlan(s, Fat(16, qint64(1) << 30));
@@ -458,10 +468,8 @@ TEST_F(SyncPlanCheck, Fat16RootFolderEntries)
 }
 
 // A real FAT16 stick: its root folder's 512 entries run out before its space does.
-TEST_P(SyncTransfer, Fat16RootFolderFullIsRefused)
+TEST_F(SyncFatTransfer, Fat16RootFolderFullIsRefused)
 {
-    if (!OnFat())
-        GTEST_SKIP() << "only a FAT12/16 stick has a fixed root folder";
     MakeStick(16384, 16);
     ASSERT_TRUE(stick->Ready()) << stick->Why().toStdString();
     for (int i = 0; i < 100; ++i)
@@ -476,4 +484,219 @@ TEST_P(SyncTransfer, Fat16RootFolderFullIsRefused)
     EXPECT_TRUE(ui.Messages[0].contains(" A Rather Long Track Title.mp3\n... and ")) << ui.Messages[0].toStdString();
     EXPECT_FALSE(ui.Messages[0].contains("000 A Rather Long"));
     EXPECT_TRUE(StickTracks().isEmpty());
+}
+
+namespace {
+// Grows or shrinks a file on the stick to size bytes, in place.
+void ResizeFiller(const QString &path, qint64 size)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 from = f.size();
+    if (size > from) {
+        f.seek(from);
+        const QByteArray chunk(64 * 1024, 'f');
+        for (qint64 left = size - from; left > 0; left -= chunk.size())
+            ASSERT_EQ(f.write(chunk.constData(), std::min<qint64>(left, chunk.size())), std::min<qint64>(left, chunk.size()));
+    } else {
+        ASSERT_TRUE(f.resize(size));
+    }
+}
+} // namespace
+
+// Long names make the FAT32 root folder and the staging folder grow by clusters of their own.
+// With the free space just above what the copies' data takes, the plan must be refused; the
+// first free space the check accepts must then carry the whole transfer.
+TEST_F(SyncFatTransfer, SpaceCheckCountsTheFoldersNewEntries)
+{
+    const int tracks = 40;
+    for (int i = 0; i < tracks; ++i)
+        Track(QString("Some Artist/Some Album/%1 A Track With A Long Title.mp3").arg(i, 2, 10, QChar('0')),
+              QByteArray(700, char('a' + i % 26)));
+    Open({2});
+    TickAll();
+    platform::VolumeInfo v = platform::QueryVolume(Root(), s.Drives);
+    ASSERT_EQ(v.FatBits, 32);
+    const qint64 cluster = v.ClusterBytes;
+    ASSERT_GT(cluster, 0);
+    auto clusters = [&](qint64 bytes) { return (bytes + cluster - 1) / cluster * cluster; };
+    // The data: the copies, the rewritten drive file, one cluster for the staging folder; and
+    // one cluster to spare.
+    const qint64 data = tracks * clusters(700) + clusters(tracks * 33 + 256) + cluster;
+    const QString filler = Root() + "FILLER.BIN";
+    ResizeFiller(filler, v.FreeBytes - data - cluster);
+    v = platform::QueryVolume(Root(), s.Drives);
+    ASSERT_EQ(v.FreeBytes, data + cluster);
+    ui.QuestionAnswers = {true};
+    EXPECT_FALSE(TransferToDrive(s, ui));
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_TRUE(ui.Messages[0].contains("would not fit")) << ui.Messages[0].toStdString();
+    EXPECT_FALSE(ui.Messages[0].contains("00 A Track")) << ui.Messages[0].toStdString();  // the last ones are named
+    EXPECT_EQ(StickTracks(), QStringList{"FILLER.BIN"});
+
+    // Give back a cluster at a time until the check lets the plan run: then it runs through.
+    qint64 size = QFileInfo(filler).size();
+    while (!CheckTransferPlan(s, platform::QueryVolume(Root(), s.Drives)).isEmpty()) {
+        ASSERT_GT(size, 0) << "the check never accepts";
+        size -= cluster;
+        ResizeFiller(filler, size);
+    }
+    ui.Messages.clear();
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_EQ(StickTracks().size(), tracks + 1);
+    EXPECT_EQ(s.FilesToAdd.Count(), 0);
+}
+
+// A FAT16 root folder filled to its last entry by the tracks, the drive file and the staging
+// folder leaves none for the drive file's temporary name: refused, naming the last track. One
+// track less, and everything lands and the drive file is rewritten.
+TEST_F(SyncFatTransfer, Fat16RootFolderFilledToTheLastEntry)
+{
+    MakeStick(16384, 16);
+    ASSERT_TRUE(stick->Ready()) << stick->Why().toStdString();
+    // 60 units: six entries each. 84 of them, "rovatune.ini" (2), ".rovatune-copying" (3) and
+    // "last track.mp3" (3) make 512.
+    for (int i = 0; i < 84; ++i)
+        Track(QString("%1 ").arg(i, 3, 10, QChar('0')) + QString(52, 'x') + ".mp3", "x");
+    Track("last track.mp3", "x");
+    Open({2});
+    TickAll();
+    ui.QuestionAnswers = {true};
+    EXPECT_FALSE(TransferToDrive(s, ui));
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_TRUE(ui.Messages[0].contains("512 entries")) << ui.Messages[0].toStdString();
+    EXPECT_TRUE(ui.Messages[0].endsWith(":\nlast track.mp3")) << ui.Messages[0].toStdString();
+    EXPECT_TRUE(StickTracks().isEmpty());
+
+    FlipWanted(s, lib + "last track.mp3");
+    ui.Messages.clear();
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_EQ(StickTracks().size(), 84);
+    EXPECT_EQ(TMemIniFile(Root() + "rovatune.ini").ReadString("Library", "Ignored tracks", ""), TrackNameDigest("last track.mp3"));
+}
+
+// Unticked tracks on a stick that turns out write-protected: after the error and the rescan they
+// are still unticked and still on the stick, so they are still to be deleted.
+TEST_P(SyncTransfer, PendingDeletionSurvivesAnError)
+{
+    for (const char *t : {"keep.mp3", "drop.mp3", "new.mp3"})
+        Track(t);
+    MakeFile(Root() + "keep.mp3");
+    MakeFile(Root() + "drop.mp3");
+    Open({2});
+    FlipWanted(s, lib + "drop.mp3");
+    FlipWanted(s, lib + "new.mp3");
+    ASSERT_TRUE(stick->SetReadOnly(true));
+    ui.QuestionAnswers = {true};
+    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
+    EXPECT_EQ(StickTracks(), (QStringList{"drop.mp3", "keep.mp3"}));
+    EXPECT_FALSE(IsWanted(s, lib + "drop.mp3"));
+    EXPECT_EQ(s.FilesToDelete.Strings(), QStringList{Root() + "drop.mp3"});
+    EXPECT_EQ(s.FilesToAdd.Strings(), QStringList{Root() + "new.mp3"});
+
+    // Writable again, the next write does what the first could not.
+    ASSERT_TRUE(stick->SetReadOnly(false));
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_EQ(StickTracks(), (QStringList{"keep.mp3", "new.mp3"}));
+    EXPECT_EQ(s.FilesToDelete.Count(), 0);
+}
+
+// Tracks that get one name on the stick are named to the user before the question; the rest of
+// the plan is written, and one copy of each shared name, from a ticked track.
+TEST_P(SyncTransfer, NameClashesAreToldBeforeWriting)
+{
+    Track("AC:DC/Live.mp3", "colon");
+    Track("AC_DC/live.mp3", "underscore");   // ':' becomes '_'; case differs too
+    Track("Pop -- Hit.mp3", "dashes");
+    Track("Pop/Hit.mp3", "folder");
+    Track("Jazz/Take.mp3", "upper");
+    Track("jazz/take.mp3", "lower");          // the library list holds one of these two
+    if (!OnFat()) {                           // fusefat refuses names beyond ASCII
+        Track("Caf\u00e9.mp3", "composed");
+        Track("Cafe\u0301.mp3", "decomposed");
+    }
+    Track("Solo.mp3", "solo");
+    Open({2});
+    TickAll();
+    FlipWanted(s, lib + "Pop -- Hit.mp3");    // only one of these is ticked: no clash
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+
+    ASSERT_EQ(ui.Messages.size(), 1);
+    const QString message = ui.Messages[0];
+    EXPECT_TRUE(message.startsWith("Tracks sharing a name|")) << message.toStdString();
+    for (const char *t : {"AC:DC/Live.mp3", "AC_DC/live.mp3", "Jazz/Take.mp3", "jazz/take.mp3"})
+        EXPECT_TRUE(message.contains(t)) << t << " in " << message.toStdString();
+    if (!OnFat()) {
+        EXPECT_TRUE(message.contains("Caf\u00e9.mp3") && message.contains("Cafe\u0301.mp3")) << message.toStdString();
+    }
+    EXPECT_FALSE(message.contains("Pop")) << message.toStdString();
+    EXPECT_FALSE(message.contains("Solo")) << message.toStdString();
+    EXPECT_LT(ui.Events.indexOf(QRegularExpression("^message:Tracks sharing a name.*", QRegularExpression::DotMatchesEverythingOption)),
+              ui.Events.indexOf("question:Start writing to disk?"));
+
+    EXPECT_EQ(StickTracks().size(), OnFat() ? 4 : 5);
+    // The ticked one of "Pop -- Hit.mp3" and "Pop/Hit.mp3" was copied.
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "Pop -- Hit.mp3"), "folder");
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "Solo.mp3"), "solo");
+    EXPECT_EQ(s.FilesToAdd.Count(), 0);
+    EXPECT_EQ(s.FilesToDelete.Count(), 0);
+}
+
+// A copy spelled otherwise on the stick than the library name gives (letter case, or composed
+// accents on a stick that keeps names as given) is deleted under its own name.
+TEST_P(SyncTransfer, CopySpelledOtherwiseOnTheStickIsDeleted)
+{
+    Track("Pop/Hit.mp3");
+    MakeFile(Root() + "POP -- HIT.MP3");
+    if (!OnFat()) {
+        Track("Caf\u00e9/Song.mp3");
+        MakeFile(Root() + "Cafe\u0301 -- Song.mp3");
+    }
+    Track("Other.mp3");
+    MakeFile(Root() + "Other.mp3");
+    Open({2});
+    ASSERT_EQ(s.WantedFiles.Count(), OnFat() ? 2 : 3);
+    FlipWanted(s, lib + "Pop/Hit.mp3");
+    if (!OnFat())
+        FlipWanted(s, lib + "Caf\u00e9/Song.mp3");
+    QStringList expected{Root() + "POP -- HIT.MP3"};
+    if (!OnFat())
+        expected.append(Root() + "Cafe\u0301 -- Song.mp3");
+    QStringList planned = s.FilesToDelete.Strings();
+    planned.sort();
+    expected.sort();
+    EXPECT_EQ(planned, expected);
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_EQ(StickTracks(), QStringList{"Other.mp3"});
+}
+
+// The drive file cannot be rewritten after the copies landed: the error is reported, the copies
+// stay and are wanted, nothing temporary is left, and the drive file's digests stay in use.
+TEST_P(SyncTransfer, DriveFileWriteFailsAfterTheCopiesLanded)
+{
+    Track("a.mp3");
+    Track("b.mp3");
+    Track("left out.mp3");
+    Open({2});
+    FlipWanted(s, lib + "a.mp3");
+    FlipWanted(s, lib + "b.mp3");
+    // Something else took the drive file's name.
+    QFile::remove(Root() + "rovatune.ini");
+    MakeFile(Root() + "rovatune.ini/inside.txt");
+    const QStringList ignored = s.IgnoredTracks;
+    ui.QuestionAnswers = {true};
+    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
+    EXPECT_FALSE(ui.TaskOpen);
+    EXPECT_EQ(QDir(Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"a.mp3", "b.mp3", "rovatune.ini"}));
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "b.mp3"), vtrtest::ReadFile(lib + "b.mp3"));
+    EXPECT_EQ(s.FilesToAdd.Count(), 0);
+    EXPECT_EQ(s.WantedFiles.Count(), 2);
+    EXPECT_EQ(s.IgnoredTracks, ignored);
 }
