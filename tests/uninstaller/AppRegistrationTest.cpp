@@ -7,6 +7,7 @@
 #include "Vtr.Registry.h"
 #include "Vtr.WindowsRT.AppRegistration.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,4 +101,17 @@ TEST(AppRegistration, DesktopEntryStartsTheProgramWithItsArguments)
     for (const QString &f : {box.Root(), folder, QDir::currentPath(), QString("/")})
         for (const char *name : {"/PWNED1", "/PWNED2"})
             EXPECT_FALSE(QFileInfo::exists(f + name)) << f.toStdString();
+}
+
+TEST(AppRegistration, CurrentProcessDescribesItself)
+{
+    TCurrentAppRegistration &current = CurrentAppRegistration();
+    const QString own = QCoreApplication::applicationFilePath();
+    EXPECT_EQ(current.AppExecutable(), own);
+    EXPECT_EQ(current.AppUserModelID(), QFileInfo(own).fileName());
+    EXPECT_EQ(current.AppName(), QFileInfo(own).fileName());
+    current.SetAppUserModelID("com.example.self");
+    EXPECT_EQ(current.AppUserModelID(), "com.example.self");
+    EXPECT_TRUE(current.RegistryKey(false).endsWith("\\AppUserModelId\\com.example.self"));
+    current.SetAppUserModelID(QString());
 }

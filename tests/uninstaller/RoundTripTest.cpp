@@ -62,6 +62,8 @@ TEST(UninstallRoundTrip, PerUserSilentRunRemovesTheInstall)
         QStringList args = {"-silent"};
         if (keepData)
             args << "-keep-app-data";
+        else
+            args << "-start";  // silent wins
         const TRunResult r = box.Run(TidaraProgram(), args, true);
 
         EXPECT_EQ(r.Code, 0);
