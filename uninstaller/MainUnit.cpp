@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -375,12 +376,26 @@ bool NeedsElevation()
 
 TShellCommand ElevatedRelaunchCommand(const QString &Extra)
 {
-    return ShellRunCommand(platform::OwnExecutablePath(), ElevatedParameters(Extra), true, QString());
+    TShellCommand command = ShellRunCommand(platform::OwnExecutablePath(), ElevatedParameters(Extra), true, QString());
+    // pkexec clears the environment; the elevated window needs the X display to appear on. Only
+    // the display is handed on (never paths the store or the folders are read from), through
+    // env, which would read a program path holding '=' as one more assignment.
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString env = QStandardPaths::findExecutable(QStringLiteral("env"));
+    if (QFileInfo(command.Program).fileName() != QLatin1String("pkexec") || command.Arguments.isEmpty() ||
+        display.isEmpty() || env.isEmpty() || command.Arguments.first().contains('='))
+        return command;
+    QStringList prefix = {env, "DISPLAY=" + display};
+    const QString xauthority = qEnvironmentVariable("XAUTHORITY");
+    if (!xauthority.isEmpty())
+        prefix << "XAUTHORITY=" + xauthority;
+    command.Arguments = prefix + command.Arguments;
+    return command;
 }
 
 void RelaunchElevated(const QString &Extra)
 {
-    ShellRun(platform::OwnExecutablePath(), true, ElevatedParameters(Extra), true, QString());
+    StartDetached(ElevatedRelaunchCommand(Extra), true);
     QThread::msleep(500);
     EndProcess(3);
 }

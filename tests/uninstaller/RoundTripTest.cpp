@@ -142,10 +142,17 @@ TEST(UninstallRoundTrip, AllUsersInstallWithoutRootAsksForElevation)
     EXPECT_TRUE(RecordExists(true));
     EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
 
-    const TRunResult command = box.Run(HelperProgram(), {"relaunch-command", "-silent", "/keep-app-data", "a b"}, false, true);
+    const QStringList relaunch = {HelperProgram(), "-alluser", "-force", "-silent", "-keep-app-data", "a b"};
+    const QStringList args = {"relaunch-command", "-silent", "/keep-app-data", "a b"};
+    TRunResult command = box.Run(HelperProgram(), args, false, true);
     ASSERT_EQ(command.Code, 0);
     EXPECT_EQ(QFileInfo(command.Lines.value(0)).fileName(), "pkexec");
-    EXPECT_EQ(command.Lines.mid(1), (QStringList{HelperProgram(), "-alluser", "-force", "-silent", "-keep-app-data", "a b"}));
+    EXPECT_EQ(command.Lines.mid(1), relaunch);
+    // With an X display, only the display is handed through pkexec's cleared environment.
+    box.SetDisplay(":7", box.Root() + "/xauth");
+    command = box.Run(HelperProgram(), args, false, true);
+    EXPECT_EQ(QFileInfo(command.Lines.value(1)).fileName(), "env");
+    EXPECT_EQ(command.Lines.mid(2), QStringList({"DISPLAY=:7", "XAUTHORITY=" + box.Root() + "/xauth"}) + relaunch);
 }
 
 // Records that name folders no install may be: the step fails and nothing is deleted. Run

@@ -72,6 +72,12 @@ void TSandbox::SetTempName(const QString &Name)
     QDir().mkpath(FTemp);
 }
 
+void TSandbox::SetDisplay(const QString &Display, const QString &XAuthority)
+{
+    FDisplay = Display;
+    FXAuthority = XAuthority;
+}
+
 QProcessEnvironment TSandbox::Environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -81,6 +87,13 @@ QProcessEnvironment TSandbox::Environment() const
     env.insert("VTR_REGISTRY_DIR", Root() + "/registry");
     env.insert("VTR_SYSTEM_DATA_DIR", Root() + "/system-share");
     env.insert("TMPDIR", FTemp);
+    env.remove("DISPLAY");
+    env.remove("XAUTHORITY");
+    env.remove("WAYLAND_DISPLAY");
+    if (!FDisplay.isEmpty()) {
+        env.insert("DISPLAY", FDisplay);
+        env.insert("XAUTHORITY", FXAuthority);
+    }
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("SHELL", "/bin/sh");
     return env;

@@ -33,6 +33,8 @@ public:
     void Enter();
     // The temporary folder (TMPDIR) gets another name, below the root.
     void SetTempName(const QString &Name);
+    // The X display the programs see (none unless set).
+    void SetDisplay(const QString &Display, const QString &XAuthority);
 
     // cmake --install into Folder, then Folder/tidara --register. Folder with a trailing '/'.
     QString Install(const QString &Folder, bool AllUsers);
@@ -43,6 +45,7 @@ public:
 private:
     QTemporaryDir FDir;
     QString FTemp;
+    QString FDisplay, FXAuthority;
     std::vector<std::unique_ptr<ScopedEnv>> FEnv;
 };
 
