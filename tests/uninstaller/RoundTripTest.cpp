@@ -87,11 +87,19 @@ TEST(UninstallRoundTrip, RunsFromATemporaryCopyThatDeletesItself)
     TSandbox box;
     box.Enter();
     const QString folder = box.Install(box.Root() + "/app", false);
-    // A stale copy: only a fresh copy started with -auto-delete makes it go.
     const QString copy = box.Temp() + "/uninstaller_temp";
-    vtrtest::WriteFile(copy, "stale");
 
-    const TRunResult r = box.Run(folder + "tidara", {"/silent"}, false);
+    // No copy can be written over a folder: the run ends with 1 and removes nothing.
+    vtrtest::WriteFile(copy + "/blocker", "x");
+    TRunResult r = box.Run(folder + "tidara", {"/silent"}, false);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
+    EXPECT_TRUE(RecordExists(false));
+    ASSERT_TRUE(QDir(copy).removeRecursively());
+
+    // A stale copy: only a fresh copy started with -auto-delete makes it go.
+    vtrtest::WriteFile(copy, "stale");
+    r = box.Run(folder + "tidara", {"/silent"}, false);
     EXPECT_EQ(r.Code, 0);
     EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(folder) && !RecordExists(false); }));
     EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(copy); }));
