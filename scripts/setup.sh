@@ -14,6 +14,8 @@ packages=(
   ffmpeg lame flac vorbis-tools opus-tools sox python3 python3-mutagen libtag1-dev
   # real FAT sticks through FUSE
   dosfstools fusefat fuse3
+  # uninstaller tests: terminals (script), dropping root (setpriv), a desktop's launcher (gio)
+  util-linux libglib2.0-bin
   # local HTTPS server for update checks, fuzzing
   openssl clang libclang-rt-dev
 )

@@ -293,11 +293,12 @@ QStringList GetParameterList()
     return list;
 }
 
-void ShellRun(const QString &File, bool Visible, const QStringList &Parameters, bool Elevated,
-              const QString &Directory)
+TShellCommand ShellRunCommand(const QString &File, const QStringList &Parameters, bool Elevated,
+                              const QString &Directory)
 {
+    TShellCommand command;
     if (File.isEmpty())
-        return;
+        return command;
     const QString base = Directory.isEmpty() ? QDir::currentPath() : Directory;
     QString program;
     QStringList arguments;
@@ -321,19 +322,30 @@ void ShellRun(const QString &File, bool Visible, const QStringList &Parameters, 
         openWithDesktop(File);
     }
     if (program.isEmpty())
-        return;
+        return command;
     if (Elevated && !IsAdministrator()) {
         const QString pkexec = QStandardPaths::findExecutable("pkexec");
-        if (pkexec.isEmpty())
-            return;
         arguments.prepend(program);
-        program = pkexec;
+        program = pkexec.isEmpty() ? QStringLiteral("pkexec") : pkexec;
     }
+    command.Program = program;
+    command.Arguments = arguments;
+    command.Directory = Directory;
+    return command;
+}
+
+void ShellRun(const QString &File, bool Visible, const QStringList &Parameters, bool Elevated,
+              const QString &Directory)
+{
+    const TShellCommand command = ShellRunCommand(File, Parameters, Elevated, Directory);
+    // A bare name is a helper that is not installed.
+    if (!QDir::isAbsolutePath(command.Program))
+        return;
     QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (!Directory.isEmpty())
-        process.setWorkingDirectory(Directory);
+    process.setProgram(command.Program);
+    process.setArguments(command.Arguments);
+    if (!command.Directory.isEmpty())
+        process.setWorkingDirectory(command.Directory);
     if (!Visible) {
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());

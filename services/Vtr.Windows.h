@@ -72,6 +72,17 @@ QStringList GetParameterList();
 // is missing. Directory empty: the current folder. Whether the program started is not reported.
 void ShellRun(const QString &File, bool Visible, const QStringList &Parameters, bool Elevated,
               const QString &Directory);
+// What ShellRun would start, without starting it. Program is empty when nothing would start; an
+// elevated start names "pkexec" by its path, or by its bare name when it is not installed (then
+// ShellRun starts nothing).
+struct TShellCommand
+{
+    QString Program;
+    QStringList Arguments;
+    QString Directory;
+};
+TShellCommand ShellRunCommand(const QString &File, const QStringList &Parameters, bool Elevated,
+                              const QString &Directory);
 void ShellOpen(const QString &File, const QStringList &Parameters = {});
 
 // One process as read from /proc.
