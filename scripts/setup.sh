@@ -16,6 +16,8 @@ packages=(
   dosfstools fusefat fuse3
   # uninstaller tests: terminals (script), dropping root (setpriv), a desktop's launcher (gio)
   util-linux libglib2.0-bin
+  # windows under a real X server with a window manager (toolkit X tests, screenshots)
+  xvfb xauth x11-utils xdotool openbox imagemagick
   # local HTTPS server for update checks, fuzzing
   openssl clang libclang-rt-dev
 )
