@@ -99,7 +99,8 @@ FXTitleBarColors ComputeTitleBarColors(FXColor Bg, FXColor Fg)
 
 // --- FXPersistentColor ----------------------------------------------------------------------
 
-FXPersistentColor::FXPersistentColor(QObject *AOwner) : QObject(nullptr), FOwner(AOwner) {}
+// Owned (freed) by its owner, like every other part of a control.
+FXPersistentColor::FXPersistentColor(QObject *AOwner) : QObject(AOwner), FOwner(AOwner) {}
 
 void FXPersistentColor::SetEnabled(bool Value)
 {
