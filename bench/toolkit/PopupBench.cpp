@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <QWidget>
 
@@ -101,8 +102,11 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    std::printf("platform %s, capture %s\n", qPrintable(QGuiApplication::platformName()),
-                FXBlurPictures::CaptureAllowed() ? "on" : "refused (plain backdrop)");
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray loadavg = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
+    std::printf("platform %s, capture %s, load average %s (captures wait for the X server)\n",
+                qPrintable(QGuiApplication::platformName()),
+                FXBlurPictures::CaptureAllowed() ? "on" : "refused (plain backdrop)", loadavg.constData());
     std::printf("popup menu of 20 items to first painted frame: first opening %.2f ms\n", first.front());
     std::printf("  window built anew (closed with FreeMem): median %.2f ms (goal < 30 ms) %s\n",
                 Median(rebuilt), Median(rebuilt) < 30 ? "ok" : "MISSED");
