@@ -203,7 +203,7 @@ public:
         FCloseButton->SetText(QString());
         FCloseButton->SetShowText(false);
         FCloseButton->SetRoundness(0);
-        FCloseButton->Image()->SetGlyphs(IconGlyph(0xE8BB));
+        FCloseButton->Image()->SetGlyphs(IconGlyph(0xE711));
         FCloseButton->setFocusPolicy(Qt::NoFocus);
         FCloseButton->OnClick = [this](QWidget *) { reject(); };
     }

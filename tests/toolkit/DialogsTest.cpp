@@ -1,5 +1,5 @@
 // The dialogs: sizing rules, and real modal windows driven by mouse and key events.
-#include "ToolkitTestSupport.h"
+#include "DialogTestSupport.h"
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
 #include "VFX.Dialogs.h"
@@ -32,58 +32,6 @@ protected:
         p.fillRect(rect(), ToQColor(ThemeManager->SystemColor()->BackGround()));
     }
 };
-
-// Runs Drive on the modal dialog once it is open and exposed. A dialog the test fails to close is
-// rejected after a while so a broken test cannot hang the run.
-void WhenDialogOpens(std::function<void(QWidget *)> Drive)
-{
-    QTimer::singleShot(0, [Drive] {
-        QWidget *w = nullptr;
-        WaitFor([&] { return (w = QApplication::activeModalWidget()) != nullptr; });
-        if (!w) {
-            ADD_FAILURE() << "no modal dialog opened";
-            return;
-        }
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
-        QPointer<QWidget> guard(w);
-        Drive(w);
-        if (guard && guard->isVisible())
-            QTimer::singleShot(5000, guard, [guard] {
-                if (guard && guard->isVisible()) {
-                    ADD_FAILURE() << "dialog still open";
-                    guard->close();
-                }
-            });
-    });
-}
-
-QList<FXButton *> DialogButtons(QWidget *w)
-{
-    QList<FXButton *> out;
-    for (int i = 0;; ++i) {
-        auto *b = w->findChild<FXButton *>(QStringLiteral("DialogButton%1").arg(i));
-        if (!b)
-            return out;
-        out << b;
-    }
-}
-
-void Click(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-}
-
-void Key(QWidget *Dialog, Qt::Key K)
-{
-    // Through the window, so the event reaches the focus widget first as a real key would.
-    QTest::keyClick(Dialog->windowHandle(), K);
-}
-
-void Type(QWidget *Dialog, const QString &Text)
-{
-    for (QChar c : Text)
-        QTest::keyClick(Dialog->windowHandle(), c.toLatin1());
-}
 
 class VfxDialogs : public ::testing::Test
 {
@@ -170,11 +118,11 @@ TEST(DialogSizing, LongTextWidensInStepsUpToTheLimit)
 
     // A long text: the width grows in 50-pixel steps from B until the block is no taller than a
     // third of its width.
-    s.Text = QString(QStringLiteral("All files marked for deletion will be removed. ")).repeated(8);
+    s.Text = QString(QStringLiteral("All files marked for deletion will be removed. ")).repeated(24);
     int x = B;
     while (x < 1000 && DialogTextHeight(s.Text, s.TextFont, x) > x / 3)
         x += 50;
-    ASSERT_GT(x, B);
+    ASSERT_GT(x, 400); // wider than the button row's minimum, so the width shows the steps
     ASSERT_LT(x, 1000);
     EXPECT_EQ((x - B) % 50, 0);
     EXPECT_LE(DialogTextHeight(s.Text, s.TextFont, x), x / 3);
@@ -499,6 +447,41 @@ TEST_F(VfxDialogs, ReExecuteBuildsANewWindowAndFreesIt)
     EXPECT_EQ(d.Form(), nullptr);
     WhenDialogOpens([&](QWidget *w) { w->close(); });
     EXPECT_EQ(d.Execute(), -1); // a new run starts again at -1
+}
+
+} // namespace
+
+namespace {
+
+// Question, choice and input box in both looks (docs/screenshots with VTR_SCREENSHOT_DIR).
+TEST_F(VfxDialogs, Screenshots)
+{
+    for (const char *look : {"light", "dark"}) {
+        qputenv("VTR_DARK_MODE", look);
+        ThemeManager->UpdateThemeInformation();
+        const QString suffix = QStringLiteral("-%1").arg(QLatin1String(look));
+        auto shoot = [&](const QString &name) {
+            WhenDialogOpens([name, suffix](QWidget *w) {
+                EXPECT_FALSE(vtrtest::SaveScreenshot(w, name + suffix).isEmpty());
+                w->close();
+            });
+        };
+        shoot(QStringLiteral("dialog-question"));
+        QuickQuestion(QStringLiteral("Start writing to disk?"),
+                      QStringLiteral("Are you sure you want to begin the transfer? All files marked for deletion will be "
+                                     "removed, and the new files will be copied"),
+                      3);
+        shoot(QStringLiteral("dialog-choice"));
+        QuickChoice(QStringLiteral("Unconfigured USB drive"),
+                    QStringLiteral("This drive has not been previously configured with this app, or was recently "
+                                   "formatted.\r\rHow should the drive be initiated?"),
+                    {QStringLiteral("Cancel"), QStringLiteral("Format drive"), QStringLiteral("Keep data and write config")});
+        shoot(QStringLiteral("dialog-input"));
+        QString v = QStringLiteral(".opus");
+        QuickInput(QStringLiteral("Add extension"), QStringLiteral("Add a new extension type"), v);
+        shoot(QStringLiteral("dialog-message"));
+        QuickMessage(QStringLiteral("Missing drive"), QStringLiteral("That drive is no longer avalabile."));
+    }
 }
 
 } // namespace
