@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -340,7 +341,10 @@ TEST_F(CacheFixture, PictureTooLargeToDecodeIsLeftOut)
     header.append("\x08\x02\x00\x00\x00", 5);
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
                            PngChunk("IDAT", zipped) + PngChunk("IEND", {});
-    ASSERT_FALSE(QImage::fromData(png, "PNG").isNull()) << "the picture decodes under the library's own limit";
+    const int limit = QImageReader::allocationLimit();  // a cache made earlier may have set it
+    QImageReader::setAllocationLimit(128);              // the image library's own default
+    ASSERT_FALSE(QImage::fromData(png, "PNG").isNull());
+    QImageReader::setAllocationLimit(limit);
 
     const QByteArray frames = Id3Frame("TIT2", QByteArray("\0Huge", 5)) +
                               Id3Frame("APIC", QByteArray("\0image/png\0\x03\0", 13) + png);
