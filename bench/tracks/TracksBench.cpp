@@ -47,11 +47,11 @@ QByteArray Tag(const QString &title, const QString &artist, const QByteArray &jp
     return h + frames;
 }
 
-QByteArray Cover(int album)
+QByteArray Cover(int album, int side)
 {
-    QImage image(500, 500, QImage::Format_RGB32);
+    QImage image(side, side, QImage::Format_RGB32);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 500, 500);
+    QLinearGradient g(0, 0, side, side);
     g.setColorAt(0, QColor::fromHsv((album * 37) % 360, 200, 220));
     g.setColorAt(1, QColor::fromHsv((album * 37 + 120) % 360, 160, 90));
     p.fillRect(image.rect(), g);
@@ -66,7 +66,7 @@ QByteArray Cover(int album)
 }
 
 // The library: count tracks in album folders of ten.
-QStringList MakeLibrary(const QString &folder, int count)
+QStringList MakeLibrary(const QString &folder, int count, int coverSide)
 {
     const QByteArray audio = [] {
         QFile f(QStringLiteral(VTR_BENCH_SOURCE_DIR "/tests/fixtures/tracks/untagged.mp3"));
@@ -78,7 +78,7 @@ QStringList MakeLibrary(const QString &folder, int count)
     for (int i = 0; i < count; ++i) {
         const int album = i / 10;
         if (i % 10 == 0) {
-            cover = Cover(album);
+            cover = Cover(album, coverSide);
             QDir().mkpath(QStringLiteral("%1/Album %2").arg(folder).arg(album, 4, 10, QChar('0')));
         }
         const QString path = QStringLiteral("%1/Album %2/%3 Track.mp3").arg(folder).arg(album, 4, 10, QChar('0')).arg(i % 10);
@@ -106,7 +106,7 @@ void PageBench(const QString &root, int pageSize)
     made.start();
     TAppState state;
     state.LibraryPath = root + "/Music/";
-    const QStringList paths = MakeLibrary(root + "/Music", 5000);
+    const QStringList paths = MakeLibrary(root + "/Music", 5000, 500);
     state.LibraryFiles.AddStrings(paths);
     std::printf("page: 5000 tagged files made in %lld ms\n", made.elapsed());
 
@@ -176,7 +176,9 @@ void MemoryBench(const QString &root)
     const int files = 5000, tracks = 100000;
     TAppState state;
     state.LibraryPath = root + "/Big/";
-    const QStringList originals = MakeLibrary(root + "/Big/originals", files);
+    // Small covers here: what is kept is the list-size copy either way, and 100,000 decodes of
+    // large pictures at the lowest priority take long on a busy machine.
+    const QStringList originals = MakeLibrary(root + "/Big/originals", files, 120);
     QStringList paths;
     for (int i = 0; i < tracks; ++i) {
         const QString link = QStringLiteral("%1/Big/links/%2/%3.mp3").arg(root).arg(i / 1000).arg(i);
@@ -203,6 +205,8 @@ void MemoryBench(const QString &root)
         }
         while (cache.LoadersAlive() > 2)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (at % 20000 == 0 && at > 0)
+            std::printf("memory: %d entries after %lld ms\n", cache.EntryCount(), clock.elapsed()), std::fflush(stdout);
     }
     cache.WaitForLoaders(60000);
     int withPicture = 0;
@@ -214,7 +218,7 @@ void MemoryBench(const QString &root)
     std::printf("memory: cache holds %.1f MB (%.0f bytes per track; covers of an album shared), process grew %.1f MB\n",
                 used / 1048576.0, double(used) / tracks, (RssKiB() - rssBefore) / 1024.0);
     std::printf("memory: if every track had a cover of its own: %.1f MB more at list size (40x40); at file size "
-                "(500x500) the pictures alone would take %.1f MB\n",
+                "(a 500x500 cover) the pictures alone would take %.1f MB\n",
                 tracks * 40.0 * 40 * 4 / 1048576.0, tracks * 500.0 * 500 * 4 / 1048576.0);
 }
 
