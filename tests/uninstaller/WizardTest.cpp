@@ -17,12 +17,14 @@
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
 #include "Vtr.Registry.h"
+#include "Vtr.WindowsRT.AppRegistration.h"
 #include "Vtr.Windows.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -257,6 +259,17 @@ TEST(WizardDialogs, HelpTextInADialog)
     SetDialogFunction(nullptr);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(title, "Help");
+}
+
+// With a window system, the process's identifier also names the desktop entry its windows
+// belong to.
+TEST(CurrentAppRegistration, IdentifierNamesTheDesktopEntry)
+{
+    TCurrentAppRegistration &current = CurrentAppRegistration();
+    current.SetAppUserModelID("com.vantorsoft.rovatune");
+    EXPECT_EQ(current.AppUserModelID(), "com.vantorsoft.rovatune");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "com.vantorsoft.rovatune");
+    current.SetAppUserModelID(QString());
 }
 
 } // namespace
