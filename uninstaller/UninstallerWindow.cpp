@@ -4,7 +4,7 @@
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
 #include "VFX.Colors.h"
-#include "VFX.ErrorReport.h"
+#include "VFX.Dialogs.h"
 #include "VFX.Graphics.h"
 #include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
@@ -543,9 +543,33 @@ void TUninstaller::paintEvent(QPaintEvent *)
 void InstallDialogFunction()
 {
     SetDialogFunction([](const QString &Title, const QString &Text, const QStringList &Buttons) {
-        QList<FXErrorBoxButton> buttons;
-        for (int i = 0; i < Buttons.size(); ++i)
-            buttons.append({Buttons[i], QString(), i == 0, i});
-        return ShowErrorBox(Title, QString(Text).replace('\r', '\n'), buttons);
+        FXModalDialog dialog;
+        dialog.Title = Title;
+        if (!AppInfo.AppName.isEmpty())
+            dialog.TitlebarText = QStringLiteral("%1 Uninstaller").arg(AppInfo.AppName);
+        // Lines end with a carriage return alone (the help text).
+        dialog.Text = QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n').trimmed();
+        dialog.Kind = Title == QLatin1String("Error") ? FXDialogKind::Error : FXDialogKind::Information;
+        // The captions name standard buttons ("OK").
+        QList<int> results;  // modal result per caption
+        dialog.Buttons = 0;
+        for (const QString &caption : Buttons) {
+            results << -1;
+            for (int b = 0; b < 12; ++b)
+                if (caption.compare(StandardButtonLabel(StandardButton(b)), Qt::CaseInsensitive) == 0) {
+                    dialog.Buttons |= ButtonBit(StandardButton(b));
+                    results.last() = StandardButtonModalResult(StandardButton(b));
+                }
+        }
+        if (dialog.Buttons == 0)
+            dialog.Buttons = ButtonBit(StandardButton::Ok);
+        // Over the wizard when it is shown, else a window of its own.
+        IUninstallerWindow *window = UninstallerWindow();
+        auto *wizard = dynamic_cast<QWidget *>(window);
+        dialog.Parent = wizard && wizard->isVisible() ? wizard : nullptr;
+        if (!dialog.Parent)
+            dialog.Flags = FXDialogFlags(FXDialogFlag::ScreenCenter);
+        const int result = dialog.Execute();
+        return result == FXModalResult::None ? -1 : int(results.indexOf(result));
     });
 }

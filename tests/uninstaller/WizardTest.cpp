@@ -240,16 +240,20 @@ INSTANTIATE_TEST_SUITE_P(Looks, Wizard, ::testing::Values("light", "dark"),
 TEST(WizardDialogs, HelpTextInADialog)
 {
     InstallDialogFunction();
-    QString title;
+    QString title, text;
     bool clicked = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget *dialog = QApplication::activeModalWidget();
         if (!dialog || clicked)
             return;
-        title = dialog->windowTitle();
+        if (auto *t = dialog->findChild<FXTextBox *>("DialogTitle"))
+            title = t->Text();
+        if (auto *t = dialog->findChild<FXTextBox *>("DialogText"))
+            text = t->Text();
+        vtrtest::SaveScreenshot(dialog, "tidara-help");
         for (FXButton *b : dialog->findChildren<FXButton *>())
-            if (b->Text() == "OK" && b->isVisible()) {
+            if (b->Text().compare("OK", Qt::CaseInsensitive) == 0 && b->isVisible()) {
                 clicked = true;
                 QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
             }
@@ -259,6 +263,9 @@ TEST(WizardDialogs, HelpTextInADialog)
     SetDialogFunction(nullptr);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(title, "Help");
+    EXPECT_TRUE(text.startsWith("Avalabile Parameters:\n\n------------------------\n-help -> Shows this information"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("-r <filename> -> Load installer report")) << text.toStdString();
 }
 
 // With a window system, the process's identifier also names the desktop entry its windows
