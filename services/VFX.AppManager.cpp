@@ -512,15 +512,18 @@ void FXAppManager::ApplicationOpen()
                                           Qt::QueuedConnection);
             }
         } else {
-            QPointer<QWidget> form = MainForm;
-            SetOtherInstanceHandler([form](const QStringList &) {
-                if (!form)
+            QPointer<FXAppManager> self = this;
+            SetOtherInstanceHandler([self](const QStringList &Arguments) {
+                if (!self)
                     return;
+                QWidget *form = self->MainForm;
                 if (form->windowState() & Qt::WindowMinimized)
                     form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
                 form->show();
                 form->raise();
                 form->activateWindow();
+                if (self->OnInstanceHandOver)
+                    self->OnInstanceHandOver(self, Arguments);
             });
         }
     }

@@ -229,6 +229,9 @@ public:
     FXNotifyEvent OnUpdateChecked;
     FXNotifyEvent OnApplicationLoaded;
     FXOnOtherInstance OnOtherInstance;
+    // In the running instance, after a later start handed its arguments over (the window has
+    // been brought to the front).
+    std::function<void(QObject *Sender, const QStringList &Arguments)> OnInstanceHandOver;
 
     // Start-up, once the main form has set the properties (end of its constructor): copies the
     // service settings, runs ApplicationOpen and fires OnApplicationLoaded.
