@@ -1,5 +1,7 @@
 #include "VFX.BlurMaterial.h"
 
+#include "VFX.FormClasses.h"
+
 #include "VFX.Colors.h"
 #include "VFX.ThemeManager.h"
 

@@ -109,6 +109,3 @@ private:
     FXColorSet *FDrawColors;
     bool FEnableTinting = true;
 };
-
-// The toolkit's window-moved broadcast (forms send it to their children when they move).
-constexpr int WM_WINDOW_MOVED = 1537;

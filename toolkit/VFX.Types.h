@@ -17,7 +17,7 @@ enum class FXDetailType { None, Underline, Outline };
 enum class FXOrientation { Horizontal, Vertical };
 // VCL-style docking of a control inside its parent (see AlignControls in VFX.Controls).
 enum class FXAlign { None, Top, Bottom, Left, Right, Client };
-// What a container or list shows behind its content: the look's background or its interior colour.
+// Which background colour a window or list draws: the plain background or the interior (content).
 enum class FXBackgroundColor { Background = 0, Content = 1 };
 
 namespace VFX {
