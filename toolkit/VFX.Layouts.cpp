@@ -262,18 +262,32 @@ FXScrollLayout::~FXScrollLayout()
     FUpdating = true;
 }
 
-int FXScrollLayout::PositionX() const { return FHorz->Position(); }
-int FXScrollLayout::PositionY() const { return FVert->Position(); }
-int FXScrollLayout::RangeX() const { return FHorz->Max(); }
-int FXScrollLayout::RangeY() const { return FVert->Max(); }
+int FXScrollLayout::PositionX() const { Flush(); return FHorz->Position(); }
+int FXScrollLayout::PositionY() const { Flush(); return FVert->Position(); }
+int FXScrollLayout::RangeX() const { Flush(); return FHorz->Max(); }
+int FXScrollLayout::RangeY() const { Flush(); return FVert->Max(); }
+
+FXScrollViewScrollbar *FXScrollLayout::VertScrollbar() const
+{
+    Flush();
+    return FVert;
+}
+
+FXScrollViewScrollbar *FXScrollLayout::HorzScrollbar() const
+{
+    Flush();
+    return FHorz;
+}
 
 void FXScrollLayout::SetPositionX(int Value)
 {
+    Flush();
     FHorz->SetPosition(Value);
 }
 
 void FXScrollLayout::SetPositionY(int Value)
 {
+    Flush();
     FVert->SetPosition(Value);
 }
 
@@ -333,6 +347,7 @@ bool FXScrollLayout::Scrolling() const
 
 QRect FXScrollLayout::VisibleClientRect() const
 {
+    Flush();
     QRect r = rect();
     if (FVert && !FVert->isHidden())
         r.setRight(r.right() - FVert->width());
@@ -373,6 +388,7 @@ void FXScrollLayout::UpdateScrollbars()
     if (FUpdating || !FVert || !FHorz)
         return;
     FUpdating = true;
+    FDirty = false;
     // Twice: a scrollbar that appears narrows what the other axis sees and moves aligned children.
     for (int pass = 0; pass < 2; ++pass) {
         FHorz->CalcAutoRange();
@@ -385,7 +401,24 @@ void FXScrollLayout::UpdateScrollbars()
 
 void FXScrollLayout::ChildrenChanged()
 {
-    UpdateScrollbars();
+    if (FUpdating)
+        return;
+    // Many children change in a row (a list being filled, a docking pass): recompute once, when
+    // the event loop comes back or when somebody asks for a range or a position.
+    FDirty = true;
+    if (!FUpdatePending) {
+        FUpdatePending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            FUpdatePending = false;
+            Flush();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void FXScrollLayout::Flush() const
+{
+    if (FDirty && !FUpdating)
+        const_cast<FXScrollLayout *>(this)->UpdateScrollbars();
 }
 
 void FXScrollLayout::resizeEvent(QResizeEvent *e)
@@ -451,6 +484,7 @@ void FXScrollLayout::wheelEvent(QWheelEvent *e)
         e->ignore();
         return;
     }
+    Flush();
     const QPoint angle = e->angleDelta();
     const bool sideways = angle.y() == 0 && angle.x() != 0; // a tilting wheel or a touchpad
     const int amount = sideways ? angle.x() : angle.y();

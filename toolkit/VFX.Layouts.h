@@ -129,8 +129,8 @@ public:
     bool KeepScrollAlignment() const { return FKeepScrollAlignment; }
     void SetKeepScrollAlignment(bool Value);
 
-    FXScrollViewScrollbar *VertScrollbar() const { return FVert; }
-    FXScrollViewScrollbar *HorzScrollbar() const { return FHorz; }
+    FXScrollViewScrollbar *VertScrollbar() const;
+    FXScrollViewScrollbar *HorzScrollbar() const;
     // True while a wheel animation runs on either axis.
     bool Scrolling() const;
     // The client rectangle less the visible scrollbars.
@@ -169,6 +169,10 @@ private:
     QPoint FLastScroll;
     double FWheelCarry[2] = {0, 0};
     bool FUpdating = false; // inside UpdateScrollbars or ScrollBy: child events are ours
+    bool FUpdatePending = false;
+    bool FDirty = false; // children changed since the last UpdateScrollbars
+    // Runs a pending recomputation now (readers of ranges and positions see current values).
+    void Flush() const;
 };
 
 // A panel that passes the toolkit's window messages (1536-2036) on to its children.
