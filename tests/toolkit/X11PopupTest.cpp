@@ -5,6 +5,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include "ToolkitTestSupport.h"
 
+#include "VFX.BlurMaterial.h"
 #include "VFX.Button.h"
 #include "VFX.PopupMenu.h"
 #include "VFX.ThemeManager.h"
@@ -96,6 +97,13 @@ void Inner()
     ASSERT_TRUE(WaitFor([&] { return QueryX(menu.MenuWindow()).Viewable; }));
     EXPECT_EQ(XBodyTopLeft(&menu), anchor);
     EXPECT_EQ(QApplication::activePopupWidget(), menu.MenuWindow());
+    // Its backdrop is a capture of the screen under it (and the blur's reach), not the desktop.
+    const QImage picture = FXBlurPictures::Picture(FXBlurVersion::Screenshot);
+    const QRect captured = FXBlurPictures::PictureArea(FXBlurVersion::Screenshot);
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), captured.size());
+    EXPECT_TRUE(captured.contains(menu.MenuRect().adjusted(-FXBlurPictures::ScreenshotMargin, 0, 0, 0)));
+    EXPECT_LT(captured.width() * captured.height(), FXBlurPictures::DesktopRect().width() * FXBlurPictures::DesktopRect().height() / 2);
 
     // Hovering "More" opens its submenu beside the row, overlapping the menu by 10 pixels.
     QWidget *w = menu.MenuWindow();
@@ -106,6 +114,7 @@ void Inner()
     EXPECT_EQ(more->MenuRect().topLeft(), beside);
     ASSERT_TRUE(WaitFor([&] { return QueryX(more->MenuWindow()).Viewable; }));
     EXPECT_EQ(XBodyTopLeft(more), beside);
+    EXPECT_TRUE(FXBlurPictures::PictureArea(FXBlurVersion::Screenshot).contains(more->MenuRect()));
 
     // Escape closes the submenu only, then the menu; the X server unmaps both.
     QTest::mouseMove(more->MenuWindow(), more->MenuWindow()->mapFromGlobal(more->ItemScreenRect(0).center()));
@@ -129,6 +138,8 @@ void Inner()
     EXPECT_EQ(menu.MenuRect().bottomRight() + QPoint(1, 1), corner);
     ASSERT_TRUE(WaitFor([&] { return QueryX(menu.MenuWindow()).Viewable; }));
     EXPECT_EQ(XBodyTopLeft(&menu), corner - QPoint(menu.NormalWidth(), menu.NormalHeight()));
+    // Reopened elsewhere, where the last picture does not reach: captured anew.
+    EXPECT_TRUE(FXBlurPictures::PictureArea(FXBlurVersion::Screenshot).contains(menu.MenuRect()));
     Key(Qt::Key_Escape);
     EXPECT_FALSE(menu.IsOpen());
 }
