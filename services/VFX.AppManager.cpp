@@ -137,38 +137,6 @@ void ShowUpdateOffer(QWidget *Owner, bool Forced)
     }
 }
 
-void DownloadAndStartInstaller(const FXUpdateOffer &Offer, QObject *Context,
-                               std::function<void(bool, const QString &)> Done)
-{
-    const QString url = Offer.DownloadURL;
-    const QString name = (Offer.AppName.isEmpty() ? QStringLiteral("update") : Offer.AppName) +
-                         QStringLiteral("-setup");
-    const QStringList parameters = Offer.InstallParameters.split(QChar(' '), Qt::SkipEmptyParts);
-    QPointer<QObject> context = Context;
-    QThread *worker = QThread::create([url, name, parameters, context, Done] {
-        QString path, error;
-        try {
-            path = HttpsDownloadProgram(url, name, THttpsOptions());
-        } catch (const Exception &e) {
-            error = e.Message();
-        }
-        if (!context)
-            return;
-        QMetaObject::invokeMethod(
-            context.data(),
-            [path, error, parameters, Done] {
-                if (!error.isEmpty())
-                    return Done(false, error);
-                if (!StartDownloadedProgram(path, parameters))
-                    return Done(false, QStringLiteral("The installer could not be started"));
-                Done(true, QString());
-            },
-            Qt::QueuedConnection);
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
-}
-
 QString DefaultUpdateEndpoint()
 {
     const QString fromEnvironment = qEnvironmentVariable("VTR_UPDATE_ENDPOINT");

@@ -277,55 +277,6 @@ TEST_F(AppManagerTest, FoldersAndConstructionRules)
     EXPECT_EQ(Manager->AppData(), ConfigHome() + "rovatune/");
 }
 
-TEST_F(AppManagerTest, DownloadButtonFetchesAndStartsTheInstaller)
-{
-    QTemporaryDir tmp;
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    const QString marker = tmp.filePath("args.txt");
-    qputenv("VTR_TEST_INSTALLER_OUT", QFile::encodeName(marker));
-    HttpsTestServer server;
-    TReply script;
-    script.ContentType = "application/octet-stream";
-    script.Body = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$VTR_TEST_INSTALLER_OUT.part\"\n"
-                  "mv \"$VTR_TEST_INSTALLER_OUT.part\" \"$VTR_TEST_INSTALLER_OUT\"\n";
-    server.SetReply("/setup", script);
-
-    FXUpdateOffer offer;
-    offer.Kind = FXUpdateOffer::TKind::Offer;
-    offer.AppName = "Rovatune";
-    offer.DownloadURL = server.Url("/setup");
-    offer.InstallParameters = "-ad";
-    int done = 0;
-    QString error;
-    DownloadAndStartInstaller(offer, Form.get(), [&](bool Started, const QString &Error) {
-        ++done;
-        EXPECT_TRUE(Started);
-        error = Error;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 20000));
-    EXPECT_EQ(error, "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 20000));
-    QFile out(marker);
-    out.open(QIODevice::ReadOnly);
-    const QList<QByteArray> lines = out.readAll().split('\n');
-    EXPECT_TRUE(lines.value(0).endsWith("/Rovatune-setup")) << lines.value(0).toStdString();
-    EXPECT_EQ(lines.value(1), "-ad");
-
-    // A failing or plain-http download reports instead of starting anything.
-    for (const QString &url : {server.Url("/missing"),
-                               QStringLiteral("http://127.0.0.1:%1/setup").arg(server.Port())}) {
-        offer.DownloadURL = url;
-        bool reported = false;
-        DownloadAndStartInstaller(offer, Form.get(), [&](bool Started, const QString &Error) {
-            reported = true;
-            EXPECT_FALSE(Started);
-            EXPECT_FALSE(Error.isEmpty());
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reported; }, 20000)) << url.toStdString();
-    }
-    qunsetenv("TMPDIR");
-}
-
 TEST_F(AppManagerTest, UnreadableLastUpdateChecksAgain)
 {
     HttpsTestServer server;
