@@ -120,7 +120,7 @@ FXUpdateOffer ResolveUpdateOffer(bool Forced)
     return offer;
 }
 
-void ShowUpdateOffer(QWidget *Owner, bool Forced)
+void PresentUpdateCheckResult(QWidget *Owner, bool Forced)
 {
     const FXUpdateOffer offer = ResolveUpdateOffer(Forced);
     switch (offer.Kind) {
@@ -590,7 +590,7 @@ void FXAppManager::CheckCompleted()
     if (OnUpdateChecked)
         OnUpdateChecked(this);
     if (FAutomaticTasks.Contains(FXAppTask::UpdatePrompt))
-        ShowUpdateOffer(MainForm, FAutomaticTasks.Contains(FXAppTask::UpdateForce));
+        PresentUpdateCheckResult(MainForm, FAutomaticTasks.Contains(FXAppTask::UpdateForce));
     if (FAutomaticTasks.Contains(FXAppTask::UpdateShowUserScreen) && FormPrompt) {
         if (Windows().CloseUpdateCheckScreen)
             Windows().CloseUpdateCheckScreen(FormPrompt);

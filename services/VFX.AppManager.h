@@ -51,7 +51,7 @@ enum class FXOtherInstanceAction { Nothing, Close, KillProcess };
 using FXNotifyEvent = std::function<void(QObject *Sender)>;
 using FXOnOtherInstance = std::function<void(QObject *Sender, FXOtherInstanceAction &Action)>;
 
-// What the end of an update check presents (ShowUpdateOffer).
+// What the end of an update check presents.
 struct FXUpdateOffer
 {
     enum class TKind { Nothing, CheckFailed, LinkMissing, Offer };
@@ -86,9 +86,9 @@ const FXUpdateWindows &UpdateWindows();
 // From the last check's state: a failed check, a newer version without a download address, a
 // newer version to offer, or nothing (same or older version).
 FXUpdateOffer ResolveUpdateOffer(bool Forced);
-// ShowUpdateOffer: ResolveUpdateOffer, then the message or the update window through
-// UpdateWindows().
-void ShowUpdateOffer(QWidget *Owner, bool Forced);
+// The completion step's presentation: ResolveUpdateOffer, then the message or the update window
+// through UpdateWindows() (the toolkit's ShowUpdateOffer behind them).
+void PresentUpdateCheckResult(QWidget *Owner, bool Forced);
 
 // The update service address: VTR_UPDATE_ENDPOINT from the environment when set and not empty,
 // else the build setting of the same name; empty when neither gives one.
