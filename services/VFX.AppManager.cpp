@@ -64,7 +64,7 @@ QString RandomIdentifier()
 // (a file written under another locale).
 QDate ReadShortDate(const QString &Text)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     QDate date = locale.toDate(Text, QLocale::ShortFormat);
     if (date.isValid()) {
         const QString format = locale.dateFormat(QLocale::ShortFormat);
@@ -77,7 +77,7 @@ QDate ReadShortDate(const QString &Text)
 
 QString ShortDate(const QDate &Date)
 {
-    return QLocale::system().toString(Date, QLocale::ShortFormat);
+    return QLocale().toString(Date, QLocale::ShortFormat);
 }
 
 } // namespace

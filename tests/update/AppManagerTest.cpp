@@ -63,7 +63,7 @@ protected:
     {
         QDir().mkpath(ConfigHome() + "Packages/rovatune");
         TMemIniFile ini(ConfigHome() + "Packages/rovatune/configurations.ini");
-        ini.WriteString("Passive", "Last update", QLocale::system().toString(Date, QLocale::ShortFormat));
+        ini.WriteString("Passive", "Last update", QLocale().toString(Date, QLocale::ShortFormat));
         ini.UpdateFile();
     }
 
@@ -96,7 +96,7 @@ TEST_F(AppManagerTest, SameVersionShowsNothingButAdvancesLastUpdate)
     EXPECT_TRUE(Shown().Messages.isEmpty()) << Shown().Messages.join(";").toStdString();
     EXPECT_TRUE(Shown().Offers.isEmpty());
     EXPECT_EQ(AppManagerClass()->LastUpdateCheck().date(), QDate::currentDate());
-    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     EXPECT_EQ(Manager->LastUpdateCheck(), today);
     ASSERT_EQ(server.Requests().size(), 1);
     EXPECT_EQ(server.Requests()[0].Body, R"({"mode":"getversion","app":"rovatune","client-version":"1.1.0.0"})");
@@ -275,6 +275,19 @@ TEST_F(AppManagerTest, FoldersAndConstructionRules)
     Manager->SetPublisherName("");
     Manager->SetApplicationName("");
     EXPECT_EQ(Manager->AppData(), ConfigHome() + "rovatune/");
+}
+
+TEST_F(AppManagerTest, TwoDigitYearsReadAsThisCentury)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // "M/d/yy"
+    ASSERT_FALSE(QLocale().dateFormat(QLocale::ShortFormat).contains("yyyy"));
+    const QDate fiveDaysAgo = QDate::currentDate().addDays(-5);
+    WriteLastUpdate(fiveDaysAgo);
+    MakeManager("https://127.0.0.1:1/")->Loaded();
+    EXPECT_EQ(AppManagerClass()->LastUpdateCheck().date(), fiveDaysAgo);
+    EXPECT_EQ(Started, 0) << "five days ago, not a century";
+    QLocale::setDefault(before);
 }
 
 TEST_F(AppManagerTest, UnreadableLastUpdateChecksAgain)
