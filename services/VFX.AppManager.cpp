@@ -415,8 +415,13 @@ FXAppManager::FXAppManager(QObject *Owner) : QObject(Owner)
     SetApplicationIdentifier(RandomIdentifier());
     // Saving must happen while the window still exists.
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                &FXAppManager::ApplicationClose);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            try {
+                ApplicationClose();
+            } catch (const std::exception &) {
+                // Nothing may leave a signal; the next start reads what was saved before.
+            }
+        });
 }
 
 FXAppManager::~FXAppManager()
@@ -538,7 +543,7 @@ void FXAppManager::ApplicationOpen()
     m->LoadSettings();
     for (const QString &entry : FAppDataStructure)
         ForceFolder(AppData() + entry);
-    if (FUpdateCheckInterval == -1 || FTerminating)
+    if (FUpdateCheckInterval < 0 || FTerminating)  // -1: never
         return;
     const QDateTime last = m->LastUpdateCheck();
     const qint64 days = last.isValid() ? last.secsTo(QDateTime::currentDateTime()) / 86400
