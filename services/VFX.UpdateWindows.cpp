@@ -3,9 +3,15 @@
 #include "VFX.AppManager.h"
 #include "VFX.FormTemplates.h"
 #include "VFX.QuickDialogs.h"
+#include "Vtr.Https.h"
 
 void InstallUpdateWindows()
 {
+    try {
+        AddExtraCertificatesToDefaultConfiguration();
+    } catch (const Exception &) {
+        // An unreadable file: the manager's check reports it as a failed check.
+    }
     FXUpdateWindows w;
     w.ShowMessage = [](QWidget *, const QString &Title, const QString &Text) {
         QuickMessage(Title, Text);

@@ -3,12 +3,15 @@
 #include "HttpsTestServer.h"
 #include "ManagerTestSupport.h"
 
+#include "VFX.Button.h"
 #include "VFX.FormTemplates.h"
 #include "VFX.TextBox.h"
 #include "VFX.UpdateWindows.h"
 #include "Vtr.Https.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -25,8 +28,8 @@ protected:
     void SetUp() override
     {
         ResetManagerState();
-        InstallUpdateWindows();
         TrustTestCertificate();
+        InstallUpdateWindows();
         qunsetenv("VTR_UPDATE_ENDPOINT");
         Form = std::make_unique<QWidget>();
         Form->setObjectName("Form1");
@@ -97,6 +100,44 @@ TEST_F(UpdateWindows, NewerVersionOpensTheUpdateWindow)
     EXPECT_EQ(window->DownloadURL, "https://127.0.0.1:1/setup");
     EXPECT_EQ(window->InstallParameters, "-ad");
     EXPECT_TRUE(window->AllowSnooze());
+}
+
+TEST_F(UpdateWindows, DownloadStartsTheServedInstallerWithItsParameters)
+{
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString marker = tmp.filePath("started-with.txt");
+    qputenv("VTR_TEST_INSTALLER_OUT", QFile::encodeName(marker));
+    HttpsTestServer server;
+    TReply script;
+    script.ContentType = "application/octet-stream";
+    script.Body = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VTR_TEST_INSTALLER_OUT.part\"\n"
+                  "mv \"$VTR_TEST_INSTALLER_OUT.part\" \"$VTR_TEST_INSTALLER_OUT\"\n";
+    server.SetReply("/setup", script);
+    TReply reply;
+    reply.Body = QStringLiteral(R"({"version":"2.0.0.0","updateurl":"%1"})").arg(server.Url("/setup")).toUtf8();
+    server.SetReply("/", reply);
+
+    Manager->SetAPIEndpoint(server.Url());
+    Manager->Loaded();
+    Manager->InitiateUserUpdateCheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Checked == 1; }, 20000));
+    auto *window = Form->findChild<FXFormUpdateTemplate *>();
+    ASSERT_NE(window, nullptr);
+    window->WaitBeforeDownload = window->WaitBeforeStart = window->WaitBeforeClose = 0;
+    bool closed = false;
+    window->OnCloseApplication = [&] { closed = true; };
+    EXPECT_FALSE(QFile::exists(marker)) << "nothing runs before the user presses Download";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    QTest::mouseClick(window->DownloadButton(), Qt::LeftButton, {},
+                      window->DownloadButton()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker) || !window->LastError().isEmpty(); }, 20000));
+    EXPECT_EQ(window->LastError(), "");
+    QFile out(marker);
+    out.open(QIODevice::ReadOnly);
+    EXPECT_EQ(out.readAll(), "-ad\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 20000)) << "the program closes for the installer";
+    qunsetenv("TMPDIR");
 }
 
 } // namespace
