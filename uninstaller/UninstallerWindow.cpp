@@ -388,6 +388,8 @@ void TUninstaller::FormCreate()
     Program_title->SetText(QStringLiteral("Welcome to %1 uninstaller").arg(AppInfo.AppName));
     Option_RemoveProgramData->setVisible(!AppInfo.AppDataPath.isEmpty() &&
                                          platform::DirectoryExists(AppInfo.AppDataPath));
+    // -keep-app-data holds with -start too, where the Welcome page is never shown.
+    Option_RemoveProgramData->SetChecked(RemoveProgramData);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     SetPage(StartPage);

@@ -234,6 +234,33 @@ TEST_P(Wizard, ClosingOnTheWelcomePageRemovesNothing)
     EXPECT_TRUE(RecordExists(false));
 }
 
+// -start -keep-app-data -auto-close: straight to the Uninstall page, the data folder kept, and the
+// window closes by itself at the end.
+TEST(WizardStart, KeepsAppDataAndClosesByItself)
+{
+    TSandbox box;
+    box.Enter();
+    ResetEngine();
+    const QString folder = box.Install(box.Root() + "/app", false);
+    ASSERT_TRUE(QDir().mkpath(box.AppData()));
+    LoadAppInfo();
+    StartPage = 3;
+    RemoveProgramData = false;
+    AutoClose = true;
+
+    TUninstaller w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.CurrentPage(), 3);
+    ASSERT_TRUE(Pump([&] { return !w.isVisible(); }));
+    EXPECT_TRUE(Succeeded);
+    EXPECT_TRUE(Closing);
+    EXPECT_EQ(ExitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo::exists(box.AppData()));
+    ResetEngine();
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, Wizard, ::testing::Values("light", "dark"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
