@@ -137,6 +137,38 @@ void ShowUpdateOffer(QWidget *Owner, bool Forced)
     }
 }
 
+void DownloadAndStartInstaller(const FXUpdateOffer &Offer, QObject *Context,
+                               std::function<void(bool, const QString &)> Done)
+{
+    const QString url = Offer.DownloadURL;
+    const QString name = (Offer.AppName.isEmpty() ? QStringLiteral("update") : Offer.AppName) +
+                         QStringLiteral("-setup");
+    const QStringList parameters = Offer.InstallParameters.split(QChar(' '), Qt::SkipEmptyParts);
+    QPointer<QObject> context = Context;
+    QThread *worker = QThread::create([url, name, parameters, context, Done] {
+        QString path, error;
+        try {
+            path = HttpsDownloadProgram(url, name, THttpsOptions());
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        if (!context)
+            return;
+        QMetaObject::invokeMethod(
+            context.data(),
+            [path, error, parameters, Done] {
+                if (!error.isEmpty())
+                    return Done(false, error);
+                if (!StartDownloadedProgram(path, parameters))
+                    return Done(false, QStringLiteral("The installer could not be started"));
+                Done(true, QString());
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
 QString DefaultUpdateEndpoint()
 {
     const QString fromEnvironment = qEnvironmentVariable("VTR_UPDATE_ENDPOINT");
@@ -186,6 +218,7 @@ QRect FitIntoWorkArea(const QRect &Bounds, const QRect &WorkArea)
 
 struct FXAppManagerClass::TCheckResult
 {
+    quint64 Number = 0;
     bool Success = false;
     FXVersion Server;
     QDateTime When;
@@ -235,12 +268,14 @@ void FXAppManagerClass::CheckForUpdates()
     FCheckingUpdates = true;
     auto cancel = std::make_shared<std::atomic_bool>(false);
     FCancel = cancel;
+    const quint64 number = ++FCheckNumber;
     const QString name = FAPIName;
     const QString endpoint = FAPiEndpoint;
     const FXVersion current = FAppVersion;
-    QThread *worker = QThread::create([this, cancel, name, endpoint, current] {
+    QThread *worker = QThread::create([this, cancel, number, name, endpoint, current] {
         SetThreadCancelFlag(cancel);
         TCheckResult result;
+        result.Number = number;
         try {
             if (endpoint.isEmpty())
                 throw Exception(QStringLiteral("No update service is configured"));
@@ -263,6 +298,8 @@ void FXAppManagerClass::CheckForUpdates()
 
 void FXAppManagerClass::FinishCheck(const TCheckResult &Result)
 {
+    if (Result.Number != FCheckNumber || !FCheckingUpdates)
+        return;
     FUpdateCheckSuccess = Result.Success;
     if (Result.Success) {
         FServerVersion = Result.Server;
@@ -285,6 +322,7 @@ void FXAppManagerClass::StopUpdateCheck(int WaitMs)
             delete worker;
         // else: left to end on its own; it touches nothing but its own copies.
     }
+    ++FCheckNumber;
     FCheckingUpdates = false;
 }
 
@@ -512,15 +550,18 @@ void FXAppManager::ApplicationOpen()
                                           Qt::QueuedConnection);
             }
         } else {
-            QPointer<QWidget> form = MainForm;
-            SetOtherInstanceHandler([form](const QStringList &) {
-                if (!form)
+            QPointer<FXAppManager> self = this;
+            SetOtherInstanceHandler([self](const QStringList &Arguments) {
+                if (!self)
                     return;
+                QWidget *form = self->MainForm;
                 if (form->windowState() & Qt::WindowMinimized)
                     form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
                 form->show();
                 form->raise();
                 form->activateWindow();
+                if (self->OnInstanceHandOver)
+                    self->OnInstanceHandOver(self, Arguments);
             });
         }
     }

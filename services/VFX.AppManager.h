@@ -84,6 +84,13 @@ struct FXUpdateWindows
 void SetUpdateWindows(const FXUpdateWindows &Windows);
 const FXUpdateWindows &UpdateWindows();
 
+// The update window's "Download": downloads Offer.DownloadURL (https only, certificate checked)
+// on a worker thread into a new private folder, then on the UI thread starts it with
+// Offer.InstallParameters split at blanks. Done runs on the UI thread: Started true, or false with
+// the reason (the window then shows its error panel). Dropped when Context is gone by then.
+void DownloadAndStartInstaller(const FXUpdateOffer &Offer, QObject *Context,
+                               std::function<void(bool Started, const QString &Error)> Done);
+
 // From the last check's state: a failed check, a newer version without a download address, a
 // newer version to offer, or nothing (same or older version).
 FXUpdateOffer ResolveUpdateOffer(bool Forced);
@@ -180,6 +187,7 @@ private:
     QList<QRect> FWorkAreasOverride;
     QPointer<QThread> FWorker;
     std::shared_ptr<std::atomic_bool> FCancel;
+    quint64 FCheckNumber = 0;  // a stopped check's late result is dropped
 };
 
 // The process-wide object; made on first use, freed at exit.
@@ -229,6 +237,9 @@ public:
     FXNotifyEvent OnUpdateChecked;
     FXNotifyEvent OnApplicationLoaded;
     FXOnOtherInstance OnOtherInstance;
+    // In the running instance, after a later start handed its arguments over (the window has
+    // been brought to the front).
+    std::function<void(QObject *Sender, const QStringList &Arguments)> OnInstanceHandOver;
 
     // Start-up, once the main form has set the properties (end of its constructor): copies the
     // service settings, runs ApplicationOpen and fires OnApplicationLoaded.

@@ -171,7 +171,7 @@ QString SafeFileName(const QString &FileName)
     QString name;
     for (QChar c : FileName)
         name += (c.isLetterOrNumber() || c == '.' || c == '-' || c == '_') ? c : QChar('_');
-    while (name.startsWith('.'))
+    while (name.startsWith('.') || name.startsWith('_'))
         name.remove(0, 1);
     return name.isEmpty() ? QStringLiteral("installer") : name.left(100);
 }

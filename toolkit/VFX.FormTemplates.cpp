@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -237,6 +238,20 @@ void FXFillForm::showEvent(QShowEvent *e)
     PlaceInParent();
     if (!isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
+}
+
+void FXFillForm::keyPressEvent(QKeyEvent *e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if ((enter || e->key() == Qt::Key_Escape) && e->modifiers() == Qt::NoModifier) {
+        for (FXButton *b : findChildren<FXButton *>())
+            if ((enter ? b->Default : b->Cancel) && b->isVisible() && b->isEnabled()) {
+                b->Click();
+                e->accept();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void FXFillForm::mousePressEvent(QMouseEvent *e)

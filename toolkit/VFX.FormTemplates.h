@@ -80,6 +80,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    // Enter and Escape press the visible Default and Cancel buttons on the form.
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QPointer<QWidget> FParentForm;

@@ -201,6 +201,9 @@ TEST_F(VfxTemplates, TaskWindowCancel)
     QTest::mouseClick(t.CancelButton(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 25));
     EXPECT_TRUE(t.Canceled());
     EXPECT_EQ(raised, 1);
+    // Escape on the window presses it too.
+    QTest::keyClick(&t, Qt::Key_Escape);
+    EXPECT_EQ(raised, 2);
 
     // Without the Cancel button the progress panel moves to the bottom.
     const int progressTop = t.Progress()->mapTo(&t, QPoint()).y();
