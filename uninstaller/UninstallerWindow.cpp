@@ -326,7 +326,7 @@ void TUninstaller::BuildPages()
     bigIcon->GlyphSize = 72;
     bigIcon->SetHeight(96);
     bigIcon->SetAlign(FXAlign::Top);
-    bigIcon->MarginsFill()->SetTop(48);
+    bigIcon->MarginsFill()->SetTop(84);
     auto *uninstalling = NewText(Page_Uninstall, QStringLiteral("Uninstalling...."), HeadingFont(-24), false);
     uninstalling->SetLayoutHorizontal(FXLayout::Center);
     uninstalling->SetLayoutVertical(FXLayout::Center);
