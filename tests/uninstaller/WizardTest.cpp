@@ -12,6 +12,7 @@
 #include "UninstallerWindow.h"
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
+#include "VFX.Layouts.h"
 #include "VFX.Lists.h"
 #include "VFX.Progress.h"
 #include "VFX.TextBox.h"
@@ -57,7 +58,7 @@ bool Pump(const std::function<bool()> &Condition) { return QTest::qWaitFor(Condi
 bool WaitForPage(TUninstaller &w, int Page)
 {
     return Pump([&] {
-        TWizardPage *p = w.Page(Page);
+        TUninstaller::TPage *p = w.Page(Page);
         return w.CurrentPage() == Page && !w.Sliding() && p->isVisible() && p->x() == 0 &&
                p->geometry() == w.Panels_Container->rect();
     });
