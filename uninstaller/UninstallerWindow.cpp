@@ -204,6 +204,7 @@ TUninstaller::TUninstaller(QWidget *AOwner) : FXForm(AOwner)
     Navigation_Next->resize(140, 35);
     Navigation_Next->SetAlign(FXAlign::Right);
     Navigation_Next->SetTag(2);
+    Navigation_Next->Default = true;
     Navigation_Next->SetButtonKind(FXButtonKind::Accent);
     Navigation_Next->Image()->SetGlyphs(IconGlyph(0xE101));
     Navigation_Next->SetImageLayout(FXDrawLayout::Right);

@@ -228,7 +228,12 @@ TEST_P(Wizard, ClosingOnTheWelcomePageRemovesNothing)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(WaitForPage(w, 1));
-    w.close();  // the title bar's close button
+    // The title bar's close button.
+    FXTitleBarPanel *bar = w.TitleBarPanel();
+    ASSERT_TRUE(bar->ButtonVisible(FXTitleBarButton::Close));
+    EXPECT_FALSE(bar->ButtonVisible(FXTitleBarButton::Minimize));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(FXTitleBarButton::Close).center());
+    ASSERT_TRUE(Pump([&] { return !w.isVisible(); }));
     EXPECT_TRUE(Closing);
     EXPECT_EQ(ExitCode, 1);
     EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
