@@ -404,7 +404,6 @@ TUninstaller::TPage *TUninstaller::Page(int Tag) const
     return nullptr;
 }
 
-
 void TUninstaller::SetPage(int Page)
 {
     if (Page == 0)
