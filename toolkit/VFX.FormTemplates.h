@@ -10,13 +10,14 @@
 //               if (t->Canceled()) break; }
 //   t->close();   // hides (CloseAction Hide) or frees (CloseAction Free)
 //
-// Update window: an offer to download and start the installer; the application manager reaches it
-// through ShowUpdateOffer with the outcome of its check (this unit knows nothing of the manager).
-// Only https addresses are downloaded, with certificate verification (the process' default TLS
-// configuration); the file lands in a new private temporary folder, is made executable for the
-// user only and is started with an argument vector after the user pressed "Download".
+// Update window: an offer to download and start the installer. InstallUpdateWindows() plugs the
+// update windows (message, checking window, update window) into the application manager once at
+// start; its ShowUpdateOffer then shows them. Only https addresses are downloaded, with certificate
+// verification (HttpsDownloadProgram on a worker thread); the file lands in a new private temporary
+// folder, is executable for the user only and is started with an argument vector after the user
+// pressed "Download". Closing the window stops a running download.
 //
-// Library vfx_templates (needs Qt Network); Tidara does not link it.
+// Library vfx_templates (links the update client); Tidara does not link it.
 
 #include "VFX.Controls.h"
 #include "VFX.Progress.h"
@@ -24,15 +25,15 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class FXAnimatedTextBox;
 class FXButton;
 class FXColorSets;
 class FXTextBox;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QFile;
+struct FXUpdateOffer;
 
 enum class FXFormFill { TitleBar, Complete };
 enum class FXFormCloseAction { Default, Free, Hide, Minimise };
@@ -163,8 +164,8 @@ public:
     int WaitBeforeDownload = 1000;
     int WaitBeforeStart = 1000;
     int WaitBeforeClose = 5000;
-    // The largest installer accepted.
-    qint64 MaxDownloadSize = qint64(1) << 30;
+    // The largest installer accepted (0: the download's own limit).
+    qint64 MaxDownloadSize = 0;
     // Ends the program after the installer started; by default closes the parent's window.
     std::function<void()> OnCloseApplication;
     // The downloaded installer (empty before a successful download).
@@ -190,7 +191,7 @@ protected:
 private:
     void StartInstall();
     void StartDownload();
-    void DownloadFinished();
+    void DownloadDone(const QString &Path, const QString &Error);
     void Fail(const QString &Error);
     void SetProgressText(const QString &Text);
     void StartInstaller();
@@ -199,7 +200,6 @@ private:
     bool FAllowSnooze = true;
     QString FLastError;
     QString FInstallerPath;
-    QString FTempFolder;
     FXTextBox *FTitleBox = nullptr;
     FXTextBox *FNotice = nullptr;
     QWidget *FAppIcon = nullptr;
@@ -209,23 +209,11 @@ private:
     FXWindowsControl *FErrorButtonPanel = nullptr;
     FXAnimatedTextBox *FProgressText = nullptr;
     FXButton *FDownload = nullptr, *FSnooze = nullptr, *FCopyError = nullptr, *FClose = nullptr;
-    QNetworkAccessManager *FNetwork = nullptr;
-    QPointer<QNetworkReply> FReply;
-    QFile *FFile = nullptr;
-    qint64 FReceived = 0;
-    bool FTooLarge = false;
+    // Set when the window goes: the download thread stops and removes its file.
+    std::shared_ptr<std::atomic_bool> FCancel;
 };
 
 // --- update screens (for the application manager) ----------------------------------------------
-
-// The outcome of an update check, as the application manager has it.
-struct FXUpdateCheckOutcome
-{
-    bool CheckSuccess = false;   // the service was reached and gave a version
-    bool NewVersion = false;     // its version is newer than the running one
-    QString DownloadLink;        // its "updateurl", empty when missing
-    QString ApplicationName;
-};
 
 // Shows the "Checking for updates" task window over Owner (close action Free, no Cancel) and
 // lets events run for WaitDelayMs in 5 ms slices. Template receives the window.
@@ -233,7 +221,8 @@ void ShowUpdateCheckScreen(QWidget *Owner, QPointer<FXTaskExecutingTemplate> &Te
                            unsigned WaitDelayMs);
 // Hides and frees the window; nothing when there is none.
 void CloseUpdateCheckScreen(QPointer<FXTaskExecutingTemplate> &Template);
-// Presents the outcome: a failed check and a missing link as messages, a newer version as the
-// update window over Owner (snooze unless Forced, installer parameters "-ad"). Returns the update
-// window when one is shown.
-FXFormUpdateTemplate *ShowUpdateOffer(QWidget *Owner, bool Forced, const FXUpdateCheckOutcome &Outcome);
+// The update window over Owner for an offer (close action Free).
+FXFormUpdateTemplate *ShowUpdateWindow(QWidget *Owner, const FXUpdateOffer &Offer);
+// Plugs the message box, the checking window and the update window into the application manager
+// (SetUpdateWindows). Call once at start, before the manager's first check.
+void InstallUpdateWindows();
