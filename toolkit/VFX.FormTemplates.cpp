@@ -2,6 +2,7 @@
 
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
+#include "VFX.Forms.h"
 #include "VFX.Graphics.h"
 #include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
@@ -159,8 +160,9 @@ void FXFillForm::InitForm()
 
 int FXFillForm::ParentTitlebarHeight() const
 {
-    // The toolkit's windows publish their caption-bar height; other windows have none.
-    return FParentForm ? FParentForm->property("TitlebarHeight").toInt() : 0;
+    // Only the toolkit's windows have a caption bar of their own.
+    auto *f = qobject_cast<FXCustomForm *>(FParentForm.data());
+    return f ? f->GetTitlebarHeight() : 0;
 }
 
 void FXFillForm::SetFillMode(FXFormFill Value)

@@ -3,7 +3,8 @@
 // all of it), and the two templates built on them.
 //
 // Task window (the caller runs the work on the UI thread and keeps the events flowing):
-//   auto *t = new FXTaskExecutingTemplate(mainWindow);   // CloseAction Hide; set Free to free on close
+//   auto *t = new FXTaskExecutingTemplate(mainWindow);   // over the window's area below its caption bar;
+//                                                        // CloseAction Hide; set Free to free on close
 //   t->SetTitle("Writing to disk"); t->SetText("..."); t->SetProgressKind(FXProgressKind::Normal);
 //   t->show();
 //   for (...) { t->SetProgressValue(p); t->SetProgressText("Copying"); QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "VFX.Colors.h"
 #include "VFX.Dialogs.h"
 #include "VFX.Edit.h"
+#include "VFX.Forms.h"
 #include "VFX.Graphics.h"
 #include "VFX.QuickDialogs.h"
 #include "VFX.StandardIcon.h"
@@ -23,15 +24,6 @@
 
 namespace {
 
-class ThemedWindow : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ToQColor(ThemeManager->SystemColor()->BackGround()));
-    }
-};
 
 class VfxDialogs : public ::testing::Test
 {
@@ -48,7 +40,7 @@ protected:
         QApplication::setActiveWindow(&main);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     }
-    ThemedWindow main;
+    FXForm main;
 };
 
 // --- sizing -------------------------------------------------------------------------------------
@@ -193,7 +185,9 @@ TEST_F(VfxDialogs, WindowSizeFollowsContentAndCentresOnParent)
     QSize got;
     QPoint centre;
     QRect icon, text;
+    bool smoke = false;
     WhenDialogOpens([&](QWidget *w) {
+        smoke = main.SmokeEffect();
         got = w->size();
         centre = w->frameGeometry().center();
         if (auto *i = w->findChild<FXStandardIcon *>())
@@ -203,6 +197,9 @@ TEST_F(VfxDialogs, WindowSizeFollowsContentAndCentresOnParent)
         Key(w, Qt::Key_Return);
     });
     EXPECT_EQ(d.Execute(), FXModalResult::Yes); // Enter: the highlighted Yes
+    // The parent is darkened while the dialog is open.
+    EXPECT_TRUE(smoke);
+    EXPECT_FALSE(main.SmokeEffect());
     // Content plus padding: left 20 + icon 60 on both sides, 5 above and below, caption 35.
     EXPECT_EQ(got, QSize(content.width() + 2 * 80, content.height() + 2 * 5 + 35));
     EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 2);
@@ -411,6 +408,7 @@ TEST_F(VfxDialogs, DraggingTheDialogDragsTheParent)
     d.Title = QStringLiteral("Drag");
     QPoint dialogMoved, parentMoved;
     WhenDialogOpens([&](QWidget *w) {
+        QTest::qWait(20); // the window takes its place first
         const QPoint d0 = w->pos(), p0 = main.pos();
         w->move(d0 + QPoint(30, 20));
         dialogMoved = w->pos() - d0;
@@ -424,6 +422,7 @@ TEST_F(VfxDialogs, DraggingTheDialogDragsTheParent)
     // Without MoveParent the parent stays.
     d.Flags &= ~FXDialogFlags(FXDialogFlag::MoveParent);
     WhenDialogOpens([&](QWidget *w) {
+        QTest::qWait(20);
         const QPoint p0 = main.pos();
         w->move(w->pos() + QPoint(30, 20));
         parentMoved = main.pos() - p0;

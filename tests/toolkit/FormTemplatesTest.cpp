@@ -5,6 +5,7 @@
 #include "VFX.Colors.h"
 #include "VFX.AppManager.h"
 #include "VFX.FormTemplates.h"
+#include "VFX.Forms.h"
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
 
@@ -30,15 +31,6 @@
 
 namespace {
 
-class ThemedWindow : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ToQColor(ThemeManager->SystemColor()->BackGround()));
-    }
-};
 
 // A one-page HTTPS server: every request gets Status and Body.
 class TestHttpsServer : public QObject
@@ -112,7 +104,7 @@ protected:
         qputenv("VTR_DARK_MODE", "light");
         ThemeManager->UpdateThemeInformation();
         main.resize(900, 600);
-        main.setProperty("TitlebarHeight", 35);
+        main.TitleBarPanel()->SetHeight(35);
         main.show();
         QApplication::setActiveWindow(&main);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
@@ -133,7 +125,7 @@ protected:
         t->show();
         return t;
     }
-    ThemedWindow main;
+    FXForm main;
     bool closedApplication = false;
 };
 
