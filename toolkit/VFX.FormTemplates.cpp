@@ -6,6 +6,7 @@
 #include "VFX.Graphics.h"
 #include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
+#include "VFX.Layouts.h"
 #include "VFX.QuickDialogs.h"
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
@@ -100,6 +101,18 @@ FXTextBox *NewTextBox(QWidget *Parent, double Points, const QString &Text, int L
     t->SetAlign(FXAlign::Top);
     t->SetText(Text);
     return t;
+}
+
+// The area holding a template's texts: scrolls vertically when they do not fit.
+FXScrollLayout *NewScrollArea(QWidget *Parent)
+{
+    auto *a = new FXScrollLayout(Parent);
+    a->setObjectName(QStringLiteral("ScrollArea"));
+    a->setFocusPolicy(Qt::NoFocus);
+    a->SetEnableHorizontal(false);
+    a->SetScrollExtendY(0);
+    a->SetAlign(FXAlign::Client);
+    return a;
 }
 
 FXButton *NewButton(QWidget *Parent, const QString &Text, FXButtonKind Kind, char32_t Glyph, int Tag,
@@ -326,7 +339,7 @@ void FXTaskExecutingTemplate::BuildContents()
     FProgressTextBox->SetAdderText(FProgressText);
     FProgressTextBox->SetItems(Dots());
 
-    auto *area = NewPanel(c, FXAlign::Client, 100, QStringLiteral("ScrollArea"));
+    auto *area = NewScrollArea(c);
     FTitleBox = NewTextBox(area, 18, QStringLiteral("Title"), 75, 50, 5, 5, QStringLiteral("Title"));
     FTextBox = NewTextBox(area, 12, QStringLiteral("Text"), 75, 5, 5, 5, QStringLiteral("Text"));
     FIcon = new FXStandardIcon(area);
@@ -448,7 +461,7 @@ void FXFormUpdateTemplate::BuildContents()
         b->OnClick = [this, tag](QWidget *) { ButtonClick(tag); };
     }
 
-    auto *area = NewPanel(c, FXAlign::Client, 100, QStringLiteral("ScrollArea"));
+    auto *area = NewScrollArea(c);
     FErrorPanel = NewPanel(area, FXAlign::Top, 150, QStringLiteral("ErrorPanel"));
     FErrorPanel->MarginsFill()->SetTop(50);
     auto *glyph = new FXGlyphBox(FErrorPanel, 0xEA39);

@@ -6,6 +6,7 @@
 #include "VFX.AppManager.h"
 #include "VFX.FormTemplates.h"
 #include "VFX.Forms.h"
+#include "VFX.Layouts.h"
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
 
@@ -168,6 +169,14 @@ TEST_F(VfxTemplates, TaskWindowCoversTheParentAndWritesThrough)
     EXPECT_FALSE(t->Icon()->isVisible());
     EXPECT_EQ(t->TitleBox()->x(), 5);
     EXPECT_EQ(t->TextBox()->x(), 5);
+
+    // Texts that do not fit scroll.
+    auto *area = t->findChild<FXScrollLayout *>(QStringLiteral("ScrollArea"));
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->RangeY(), 0);
+    t->SetText(QString(QStringLiteral("A long explanation of the work. ")).repeated(60));
+    QApplication::processEvents();
+    EXPECT_GT(area->RangeY(), 0);
 
     // Close action Hide (the default) keeps it.
     QPointer<FXTaskExecutingTemplate> guard(t);
