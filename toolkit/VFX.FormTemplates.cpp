@@ -269,24 +269,9 @@ void FXFillForm::keyPressEvent(QKeyEvent *e)
 void FXFillForm::mousePressEvent(QMouseEvent *e)
 {
     // A press drags the parent window.
-    QWidget *w = window();
-    if (e->button() != Qt::LeftButton || !w)
+    if (e->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(e);
-    FDragOrigin = e->globalPosition().toPoint() - w->frameGeometry().topLeft();
-    FDragging = !(w->windowHandle() && w->windowHandle()->startSystemMove());
-    e->accept();
-}
-
-void FXFillForm::mouseMoveEvent(QMouseEvent *e)
-{
-    if (FDragging && (e->buttons() & Qt::LeftButton))
-        window()->move(e->globalPosition().toPoint() - FDragOrigin);
-    e->accept();
-}
-
-void FXFillForm::mouseReleaseEvent(QMouseEvent *e)
-{
-    FDragging = false;
+    StartWindowMove(window(), e->globalPosition().toPoint());
     e->accept();
 }
 

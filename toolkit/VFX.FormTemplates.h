@@ -79,8 +79,6 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     // Enter and Escape press the visible Default and Cancel buttons on the form.
     void keyPressEvent(QKeyEvent *e) override;
@@ -92,8 +90,6 @@ private:
     FXFormFill FFillMode = FXFormFill::TitleBar;
     int FMargin = 20;
     FXColor FBackground = 0, FForeground = 0;
-    bool FDragging = false;
-    QPoint FDragOrigin;
 };
 
 // The progress of a long job run by the caller.

@@ -4,6 +4,7 @@
 #include "VFX.Colors.h"
 #include "VFX.Dialogs.h"
 #include "VFX.Edit.h"
+#include "VFX.FormClasses.h"
 #include "VFX.Forms.h"
 #include "VFX.Graphics.h"
 #include "VFX.QuickDialogs.h"
@@ -430,6 +431,62 @@ TEST_F(VfxDialogs, DraggingTheDialogDragsTheParent)
     });
     d.Execute();
     EXPECT_EQ(parentMoved, QPoint(0, 0));
+}
+
+TEST_F(VfxDialogs, ButtonAlignment)
+{
+    const struct { FXLayout Align; bool FirstLeftmost; } cases[] = {
+        {FXLayout::Beginning, true}, {FXLayout::Center, false}, {FXLayout::Ending, false}};
+    for (const auto &c : cases) {
+        FXDialog d;
+        d.AddButton(QStringLiteral("A"));
+        d.AddButton(QStringLiteral("B"));
+        d.ButtonAlignment = c.Align;
+        QList<QRect> r;
+        int width = 0;
+        WhenDialogOpens([&](QWidget *w) {
+            width = w->width();
+            for (FXButton *b : DialogButtons(w))
+                r << QRect(b->mapTo(w, QPoint()), b->size());
+            w->close();
+        });
+        d.Execute();
+        ASSERT_EQ(r.size(), 2);
+        EXPECT_EQ(r[0].left() < r[1].left(), c.FirstLeftmost);
+        const int left = std::min(r[0].left(), r[1].left()), right = std::max(r[0].right(), r[1].right()) + 1;
+        if (c.Align == FXLayout::Beginning)
+            EXPECT_EQ(left, 10);
+        else if (c.Align == FXLayout::Ending)
+            EXPECT_EQ(width - right, 10);
+        else // centred: the row's free space is shared out evenly (within the spacing)
+            EXPECT_LE(std::abs(left - (width - right)), 10);
+    }
+}
+
+TEST_F(VfxDialogs, CloseBoxClosesWithoutAButton)
+{
+    FXDialog d;
+    d.TitlebarText = QStringLiteral("Caption");
+    d.TitlebarClose = true;
+    d.AddButton(QStringLiteral("A"));
+    bool visible = false;
+    WhenDialogOpens([&](QWidget *w) {
+        auto *bar = w->findChild<FXTitleBarPanel *>();
+        ASSERT_TRUE(bar);
+        visible = bar->ButtonVisible(FXTitleBarButton::Close);
+        EXPECT_EQ(bar->height(), 35);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->ButtonRect(FXTitleBarButton::Close).center());
+    });
+    EXPECT_EQ(d.Execute(), -1);
+    EXPECT_TRUE(visible);
+    // Without TitlebarClose there is no close box.
+    d.TitlebarClose = false;
+    WhenDialogOpens([&](QWidget *w) {
+        visible = w->findChild<FXTitleBarPanel *>()->ButtonVisible(FXTitleBarButton::Close);
+        w->close();
+    });
+    d.Execute();
+    EXPECT_FALSE(visible);
 }
 
 TEST_F(VfxDialogs, ReExecuteBuildsANewWindowAndFreesIt)
