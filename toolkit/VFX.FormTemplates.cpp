@@ -266,6 +266,22 @@ void FXFillForm::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+bool FXFillForm::focusNextPrevChild(bool Next)
+{
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    if (chain.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    int i = int(chain.indexOf(QApplication::focusWidget()));
+    i = i < 0 ? (Next ? 0 : int(chain.size()) - 1) : (i + (Next ? 1 : int(chain.size()) - 1)) % int(chain.size());
+    chain[i]->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void FXFillForm::mousePressEvent(QMouseEvent *e)
 {
     // A press drags the parent window.

@@ -82,6 +82,8 @@ protected:
     void showEvent(QShowEvent *e) override;
     // Enter and Escape press the visible Default and Cancel buttons on the form.
     void keyPressEvent(QKeyEvent *e) override;
+    // Tab cycles through the form's own controls, never to the covered ones below.
+    bool focusNextPrevChild(bool Next) override;
 
 private:
     QPointer<QWidget> FParentForm;

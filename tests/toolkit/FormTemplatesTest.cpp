@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QRegularExpression>
+#include <QSet>
 #include <QPainter>
 #include <QProcess>
 #include <QSslCertificate>
@@ -211,6 +212,26 @@ TEST_F(VfxTemplates, TaskWindowCancel)
     t.SetShowCancel(false);
     EXPECT_FALSE(t.CancelButton()->isVisible());
     EXPECT_EQ(t.Progress()->mapTo(&t, QPoint()).y(), progressTop + 50);
+}
+
+TEST_F(VfxTemplates, TabStaysOnTheFillForm)
+{
+    auto *below = new FXButton(&main); // a control of the covered window
+    below->setGeometry(10, 50, 100, 35);
+    below->show();
+    FXFormUpdateTemplate t(&main);
+    t.show();
+    QApplication::processEvents();
+    QSet<QWidget *> seen;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(main.windowHandle(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    EXPECT_FALSE(seen.contains(below));
+    EXPECT_TRUE(seen.contains(t.DownloadButton()));
+    EXPECT_TRUE(seen.contains(t.SnoozeButton()));
+    for (QWidget *w : seen)
+        EXPECT_TRUE(t.isAncestorOf(w));
 }
 
 TEST_F(VfxTemplates, CompleteFillCoversTheCaptionBarToo)
