@@ -6,7 +6,6 @@
 #include "VFX.Button.h"
 #include "VFX.FormTemplates.h"
 #include "VFX.TextBox.h"
-#include "VFX.UpdateWindows.h"
 #include "Vtr.Https.h"
 
 #include <QApplication>
