@@ -166,4 +166,14 @@ void TAppDialogWindow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), ToQColor(ThemeManager->SystemColor()->BackGround()));
+    PaintDialogFrame(p, rect());
+}
+
+void PaintDialogFrame(QPainter &Canvas, const QRect &Rect)
+{
+    // A thin line, so a dialog stands apart from its window also where no frame is drawn.
+    const FXCompleteColorSet *c = ThemeManager->SystemColor();
+    Canvas.setPen(ToQColor(BlendColors(c->ForeGround(), c->BackGround(), 60)));
+    Canvas.setBrush(Qt::NoBrush);
+    Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
 }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class FXIconSelect;
+class QPainter;
 
 // Which theme colour a container fills itself with.
 enum class TAppFill { None, Background, Content };
@@ -87,6 +88,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *e) override;
 };
+
+// The outline of a dialog window.
+void PaintDialogFrame(QPainter &Canvas, const QRect &Rect);
 
 // Walks a window's children and runs UpdateTheme on every toolkit component below it.
 void UpdateThemeOfChildren(QObject *Root);

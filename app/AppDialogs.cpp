@@ -81,6 +81,7 @@ protected:
         DrawTextInRect(p, QRect(84, 24, width() - 108, 32), FTitleText, FXTextFlag::VerticalCenter | FXTextFlag::TrimDots);
         p.setFont(font());
         DrawTextInRect(p, QRect(84, 64, width() - 108, FTextHeight), FBodyText, FXTextFlag::WordWrap);
+        PaintDialogFrame(p, rect());
     }
     void keyPressEvent(QKeyEvent *e) override
     {

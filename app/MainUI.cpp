@@ -508,13 +508,16 @@ void TForm1::AppSettings(bool Load)
 bool TForm1::FormCloseQuery()
 {
     if (FBusy > 0) {
-        if (FCloseConfirmed)
+        if (FCloseConfirmed || FAskingClose)
             return false;
         const bool transfer = FTask != nullptr;
-        if (!AppQuickQuestion(QStringLiteral("Close Rovatune?"),
+        FAskingClose = true;
+        const bool stop = AppQuickQuestion(QStringLiteral("Close Rovatune?"),
                               transfer ? QStringLiteral("Rovatune is still working on the drive. Stop after the current "
                                                         "file and close? The tracks written so far stay on the drive.")
-                                       : QStringLiteral("Rovatune is still reading the files. Stop and close?")))
+                                       : QStringLiteral("Rovatune is still reading the files. Stop and close?"));
+        FAskingClose = false;
+        if (!stop)
             return false;
         // The running job stops at its next step; the close follows when it has unwound.
         FCloseConfirmed = true;
@@ -632,7 +635,7 @@ void TForm1::FXButton1Click(QWidget *)
     if (PickDrive) {
         root = PickDrive();
     } else {
-        TSelectUSBForm picker(this);
+        TSelectUSBForm picker(this, AppState().Drives);
         if (picker.exec() == QDialog::Accepted)
             root = picker.Selected;
     }
@@ -845,7 +848,8 @@ void TForm1::FXLinearControlList2MouseMove(QWidget *, int X, int)
 
 bool TForm1::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == FXLinearControlList2) {
+    // A disabled list (a scan, or the task window over it) takes no input, not even through here.
+    if (o == FXLinearControlList2 && FXLinearControlList2->isEnabled()) {
         switch (e->type()) {
         case QEvent::KeyRelease: {
             auto *k = static_cast<QKeyEvent *>(e);

@@ -74,6 +74,8 @@ public:
     QString AppDataFolder() const { return FAppData; }
     // True while a scan, formatting or a transfer runs.
     bool Busy() const { return FBusy > 0; }
+    // True while the close question is open.
+    bool AskingClose() const { return FAskingClose; }
     TAppTaskWindow *TaskWindow() const { return FTask; }
     // The folder picker of "Change music library directory" (replaceable for tests).
     std::function<QString()> PickFolder;
@@ -171,6 +173,7 @@ private:
     QString FAppData;
     bool FAppWantsClose = false;
     bool FCloseConfirmed = false;
+    bool FAskingClose = false;
     int FBusy = 0;
     TAppTaskWindow *FTask = nullptr;
     QList<QPointer<QWidget>> FDisabledForTask;
