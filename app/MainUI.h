@@ -17,7 +17,9 @@ class FXPopupMenu;
 class FXProgress;
 class FXTextBox;
 class FXValueTextBox;
-class TAppTaskWindow;
+class FXAppManager;
+class FXTaskExecutingTemplate;
+using TAppTaskWindow = FXTaskExecutingTemplate;
 class TForm1;
 
 using TLayoutControl = TAppLayout;
@@ -57,7 +59,9 @@ class TForm1 : public TAppWindow
     Q_OBJECT
 public:
     // appDataFolder: where settings.ini lives (ends with '/'); empty for the user's default.
-    explicit TForm1(const QString &appDataFolder = QString());
+    // singleInstance: a second start hands over to the first (off for tests that open windows
+    // one after the other in one process).
+    explicit TForm1(const QString &appDataFolder = QString(), bool singleInstance = true);
     ~TForm1() override;
 
     // --- operations ---------------------------------------------------------------------------
@@ -118,6 +122,7 @@ public:
     FXButton *FXButton14;
     FXTextBox *FXTextBox3;
     FXPopupMenu *FXPopupMenu1;
+    FXAppManager *FXAppManager1;
 
     // --- handlers -----------------------------------------------------------------------------
     void FormCreate();

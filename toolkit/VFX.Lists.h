@@ -29,7 +29,6 @@ class FXColorSets;
 class FXCompleteColorSet;
 class FXIntAnim;
 
-enum class FXBackgroundColor { Background = 0, Content = 1 };
 enum class FXContentJustify { Start = 0, Center, SpaceBetween, SpaceAround, SpaceEvenly, Ending, Stretch };
 
 // An item the last paint found in the client area (client coordinates).

@@ -17,6 +17,8 @@ enum class FXDetailType { None, Underline, Outline };
 enum class FXOrientation { Horizontal, Vertical };
 // VCL-style docking of a control inside its parent (see AlignControls in VFX.Controls).
 enum class FXAlign { None, Top, Bottom, Left, Right, Client };
+// Which background colour a window or list draws: the plain background or the interior (content).
+enum class FXBackgroundColor { Background = 0, Content = 1 };
 
 namespace VFX {
 // Round to nearest with halves to the even neighbour; trunc toward zero. Used everywhere the

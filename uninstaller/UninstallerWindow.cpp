@@ -1,128 +1,575 @@
 #include "UninstallerWindow.h"
 
+#include "VFX.Animation.Component.h"
 #include "VFX.Button.h"
+#include "VFX.Checkbox.h"
 #include "VFX.Colors.h"
+#include "VFX.Dialogs.h"
 #include "VFX.Graphics.h"
+#include "VFX.IconFont.h"
+#include "VFX.IconSelect.h"
+#include "VFX.Lists.h"
 #include "VFX.Progress.h"
+#include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
+
+#include "Platform.Files.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
 
-struct TPageText
-{
-    const char *Heading;
-    const char *Body;
-};
+const int kClientWidth = 734;
+const int kClientHeight = 461;
+const int kCoverWidth = 236;
 
-TPageText PageText(int Page)
+QImage ProductLogo()
 {
-    switch (Page) {
-    case 2:
-        return {"The following processes need to be closed",
-                "The following processes are interrupting the installation. Please save any work you may have, and close the applications."};
-    case 3: return {"Uninstalling....", ""};
-    case 4:
-        return {"The application was successfully uninstalled",
-                "The application has been successfully removed from your computer! You may now close this window"};
-    case 5:
-        return {"The uninstallation process has failed",
-                "Try checking if any of the files are open and close them if they are. Than retry the uninstall process. If that still doesn't work, please restart your computer and try again."};
-    default:
-        return {"", "This application will help you uninstall this program from your computer and automatically remove any leftover files. To continue press uninstall."};
+    static const QImage logo(QStringLiteral(":/tidara/rovatune.png"));
+    return logo;
+}
+
+QFont BodyFont() { return FontFromHeight(ThemeManager->FormFont, -16); }
+
+QFont HeadingFont(int Height)
+{
+    QFont f = FontFromHeight(ThemeManager->FormFont, Height);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+// Fixed status colours of the two looks (the desktop's success green and critical red).
+FXColor StatusColor(TWizardPicture::TGlyphColor Kind)
+{
+    const bool dark = ThemeManager->DarkTheme();
+    switch (Kind) {
+    case TWizardPicture::TGlyphColor::Success: return dark ? 0x5FCB6C : 0x0F7B0F;
+    case TWizardPicture::TGlyphColor::Critical: return dark ? 0xA499FF : 0x1C2BC4;
+    case TWizardPicture::TGlyphColor::OnColor: return dark ? 0x000000 : 0xFFFFFF;
+    case TWizardPicture::TGlyphColor::Foreground: return ThemeManager->SystemColor()->ForeGround();
+    case TWizardPicture::TGlyphColor::Accent: break;
     }
+    return ThemeManager->AccentColor();
+}
+
+FXTextBox *NewText(QWidget *Parent, const QString &Text, const QFont &Font, bool Wrap)
+{
+    auto *t = new FXTextBox(Parent);
+    t->setFont(Font);
+    t->SetAutoSize(false);
+    t->SetWordWrap(Wrap);
+    t->SetLayoutVertical(FXLayout::Beginning);
+    t->SetText(Text);
+    return t;
+}
+
+// A text docked at the top, as high as its wrapped lines need in Width.
+void FitHeight(FXTextBox *Text, int Width)
+{
+    const QRect r = MeasureTextRect(Text->font(), QRect(0, 0, Width, 10000), Text->Text(), FXTextFlag::WordWrap);
+    Text->SetHeight(r.height() + 4);
+}
+
+// Header row of a page: an icon (or the logo) on the left, the heading beside it.
+struct THeader
+{
+    TWizardPicture *Icon;
+    FXTextBox *Heading;
+};
+THeader HeaderRow(QWidget *Page, const QString &Text, const QFont &Font, int Height)
+{
+    auto *row = new FXContainerWindowsControl(Page);
+    row->SetHeight(Height);
+    row->SetAlign(FXAlign::Top);
+    row->MarginsFill()->SetBottom(12);
+    auto *icon = new TWizardPicture(row);
+    icon->SetWidth(Height);
+    icon->SetAlign(FXAlign::Left);
+    icon->MarginsFill()->SetRight(14);
+    FXTextBox *heading = NewText(row, Text, Font, true);
+    heading->SetLayoutVertical(FXLayout::Center);
+    heading->SetAlign(FXAlign::Client);
+    return {icon, heading};
 }
 
 } // namespace
 
-TUninstallerPlaceholder::TUninstallerPlaceholder()
-    : FNext(new FXButton(this)), FTerminate(new FXButton(this)), FProgress(new FXProgress(this)),
-      FUninstallTick(new QTimer(this))
+// --- TWizardPage ------------------------------------------------------------------------------
+
+TWizardPage::TWizardPage(QWidget *Parent) : FXContainerWindowsControl(Parent)
 {
-    setWindowTitle(QStringLiteral("%1 Uninstaller").arg(AppInfo.AppName));
-    setFixedSize(734, 461);
-    FNext->setGeometry(734 - 20 - 140, 461 - 20 - 35, 140, 35);
-    FNext->SetButtonKind(FXButtonKind::Accent);
-    FNext->OnClick = [this](QWidget *) { NavClicker(); };
-    FTerminate->setGeometry(20, 461 - 20 - 35, 140, 35);
-    FTerminate->SetText(QStringLiteral("Terminate All"));
-    FTerminate->OnClick = [](QWidget *) { TerminateBlockingProcess(); };
-    FProgress->setGeometry(20, 300, 734 - 40, 8);
-    FUninstallTick->setInterval(750);
-    QObject::connect(FUninstallTick, &QTimer::timeout, this, [] { UninstallTickTimer(); });
-    SetUninstallerWindow(this);
+    SetTransparent(false);
 }
 
-TUninstallerPlaceholder::~TUninstallerPlaceholder()
+// --- TWizardPicture ---------------------------------------------------------------------------
+
+TWizardPicture::TWizardPicture(QWidget *Parent) : FXWindowsControl(Parent) {}
+
+void TWizardPicture::SetPicture(const QImage &Picture)
 {
+    FPicture = Picture;
+    update();
+}
+
+void TWizardPicture::SetGlyphs(const QList<TGlyph> &Glyphs)
+{
+    FGlyphs = Glyphs;
+    update();
+}
+
+void TWizardPicture::PaintBuffer(QPainter &Canvas)
+{
+    PaintBackground(Canvas);
+    Canvas.setRenderHint(QPainter::Antialiasing);
+    Canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!FPicture.isNull()) {
+        QSize s = FPicture.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect r(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+        Canvas.drawImage(r, FPicture);
+        return;
+    }
+    const int size = GlyphSize > 0 ? GlyphSize : std::min(width(), height());
+    QFont f(IconFontFamily());
+    for (const TGlyph &g : FGlyphs) {
+        f.setPixelSize(std::max(1, VFX::Round(size * g.Scale)));
+        Canvas.setFont(f);
+        Canvas.setPen(ToQColor(StatusColor(g.Color)));
+        Canvas.drawText(rect(), Qt::AlignCenter, MapIconText(IconGlyph(g.CodePoint)));
+    }
+}
+
+// --- TCoverPicture ----------------------------------------------------------------------------
+
+TCoverPicture::TCoverPicture(QWidget *Parent) : FXWindowsControl(Parent)
+{
+    SetTransparent(false);
+}
+
+void TCoverPicture::PaintBuffer(QPainter &Canvas)
+{
+    Canvas.setRenderHint(QPainter::Antialiasing);
+    Canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor accent = ToQColor(ThemeManager->AccentColor());
+    const bool dark = ThemeManager->DarkTheme();
+    QLinearGradient g(0, 0, width() * 0.4, height());
+    g.setColorAt(0, dark ? accent.darker(130) : accent.lighter(125));
+    g.setColorAt(1, dark ? accent.darker(260) : accent.darker(150));
+    Canvas.fillRect(rect(), g);
+    // Soft rings behind the logo, like sound spreading from it.
+    const QPointF centre(width() / 2.0, height() * 0.40);
+    Canvas.setBrush(Qt::NoBrush);
+    for (int i = 1; i <= 4; ++i) {
+        QColor ring(255, 255, 255, 46 - i * 8);
+        Canvas.setPen(QPen(ring, 2));
+        const double r = 58 + i * 34;
+        Canvas.drawEllipse(centre, r, r);
+    }
+    const QRectF logo(centre.x() - 48, centre.y() - 48, 96, 96);
+    QPainterPath shadow;
+    shadow.addRoundedRect(logo.translated(0, 4), 22, 22);
+    Canvas.fillPath(shadow, QColor(0, 0, 0, 50));
+    Canvas.drawImage(logo, ProductLogo());
+    Canvas.setPen(Qt::white);
+    Canvas.setFont(HeadingFont(-24));
+    const QRect name(0, int(logo.bottom()) + 18, width(), 34);
+    Canvas.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter, AppInfo.AppName);
+    QFont small = BodyFont();
+    small.setPixelSize(14);
+    Canvas.setFont(small);
+    Canvas.setPen(QColor(255, 255, 255, 200));
+    Canvas.drawText(QRect(0, name.bottom() + 2, width(), 22), Qt::AlignHCenter | Qt::AlignVCenter,
+                    QStringLiteral("Uninstaller"));
+}
+
+// --- TUninstaller -----------------------------------------------------------------------------
+
+TUninstaller::TUninstaller(QWidget *Parent) : QWidget(Parent)
+{
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(BodyFont());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Single border, only the system menu with its close button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+
+    Cover_Image = new TCoverPicture(this);
+    Cover_Image->SetWidth(kCoverWidth);
+    Cover_Image->SetAlign(FXAlign::Left);
+
+    Main_Container = new FXContainerWindowsControl(this);
+    Main_Container->SetAlign(FXAlign::Client);
+    Main_Container->MarginsFill()->SetAround(20);
+
+    Buttons_Container = new FXContainerWindowsControl(Main_Container);
+    Buttons_Container->SetHeight(35);
+    Buttons_Container->SetAlign(FXAlign::Bottom);
+    Buttons_Container->MarginsFill()->SetTop(5);
+
+    Navigation_Next = new FXButton(Buttons_Container);
+    Navigation_Next->resize(140, 35);
+    Navigation_Next->SetAlign(FXAlign::Right);
+    Navigation_Next->SetTag(2);
+    Navigation_Next->SetButtonKind(FXButtonKind::Accent);
+    Navigation_Next->Image()->SetGlyphs(IconGlyph(0xE101));
+    Navigation_Next->SetImageLayout(FXDrawLayout::Right);
+    Navigation_Next->SetText(QStringLiteral("Next"));
+    Navigation_Next->OnClick = [this](QWidget *Sender) { NavClicker(Sender); };
+
+    Panels_Container = new FXContainerWindowsControl(Main_Container);
+    Panels_Container->SetAlign(FXAlign::Client);
+
+    BuildPages();
+
+    PanelAnimate = new FXIntAnim(this);
+    PanelAnimate->SetDuration(0.5);
+    PanelAnimate->Kind = FXAnimationKind::ReverseExpo;
+    PanelAnimate->StartFromCurrent = true;
+    PanelAnimate->PropertyName = QStringLiteral("Left");
+    PanelAnimate->EndValue = 0;
+    PanelAnimate->OnStart = [this](QObject *Sender) { PanelAnimateStart(Sender); };
+    PanelAnimate->OnFinish = [this](QObject *Sender) { PanelAnimateFinish(Sender); };
+
+    UninstallTick = new QTimer(this);
+    UninstallTick->setInterval(750);
+    connect(UninstallTick, &QTimer::timeout, this, [this] { UninstallTickTimer(); });
+
+    SetUninstallerWindow(this);
+    connect(ThemeManager.operator->(), &FXThemeManager::ColorizationChanged, this, [this] { UpdateTheme(true); });
+    FormCreate();
+}
+
+TUninstaller::~TUninstaller()
+{
+    PanelAnimate->Stop();
     if (UninstallerWindow() == this)
         SetUninstallerWindow(nullptr);
 }
 
-void TUninstallerPlaceholder::SetPage(int Page)
+void TUninstaller::BuildPages()
+{
+    const QFont heading = HeadingFont(-20);
+    const int textWidth = kClientWidth - kCoverWidth - 40 - 10;
+
+    // Welcome
+    Page_Welcome = new TWizardPage(Panels_Container);
+    Page_Welcome->SetTag(1);
+    const THeader welcome = HeaderRow(Page_Welcome, QString(), HeadingFont(-22), 80);
+    Installer_Logo = welcome.Icon;
+    Installer_Logo->SetPicture(ProductLogo());
+    Program_title = welcome.Heading;
+    Program_Install_Description = NewText(
+        Page_Welcome,
+        QStringLiteral("This application will help you uninstall this program from your computer and automatically "
+                       "remove any leftover files. To continue press uninstall."),
+        BodyFont(), true);
+    Program_Install_Description->SetAlign(FXAlign::Top);
+    FitHeight(Program_Install_Description, textWidth);
+    Option_RemoveProgramData = new FXCheckBox(Page_Welcome);
+    Option_RemoveProgramData->setFont(BodyFont());
+    Option_RemoveProgramData->SetText(QStringLiteral("Remove leftover program data"));
+    Option_RemoveProgramData->SetHeight(32);
+    Option_RemoveProgramData->SetAlign(FXAlign::Top);
+    Option_RemoveProgramData->MarginsFill()->SetTop(14);
+    Option_RemoveProgramData->SetChecked(true);
+
+    // Processes
+    Page_Processes = new TWizardPage(Panels_Container);
+    Page_Processes->SetTag(2);
+    HeaderRow(Page_Processes, QStringLiteral("The following processes need to be closed"), heading, 56)
+        .Icon->SetGlyphs({{0xF259, TWizardPicture::TGlyphColor::Accent}});
+    auto *processesText = NewText(
+        Page_Processes,
+        QStringLiteral("The following processes are interrupting the installation. Please save any work you may "
+                       "have, and close the applications."),
+        BodyFont(), true);
+    processesText->SetAlign(FXAlign::Top);
+    FitHeight(processesText, textWidth);
+    Navigation_Terminate = new FXButton(Page_Processes);
+    Navigation_Terminate->SetTag(5);
+    Navigation_Terminate->SetText(QStringLiteral("Terminate All"));
+    Navigation_Terminate->Image()->SetGlyphs(IconGlyph(0xEA39));
+    Navigation_Terminate->SetHeight(35);
+    Navigation_Terminate->SetAlign(FXAlign::Bottom);
+    Navigation_Terminate->MarginsFill()->SetLeft(125);
+    Navigation_Terminate->MarginsFill()->SetRight(125);
+    Navigation_Terminate->MarginsFill()->SetBottom(50);
+    Navigation_Terminate->OnClick = [this](QWidget *Sender) { Navigation_TerminateClick(Sender); };
+    Process_Names = new FXLinearStringsList(Page_Processes);
+    Process_Names->setFont(BodyFont());
+    Process_Names->SetItemWidth(150);
+    Process_Names->SetItemHeight(44);
+    Process_Names->SetFullLine(false);
+    Process_Names->SetWrap(true);
+    Process_Names->SetSpacingRow(8);
+    Process_Names->SetSpacingColumn(8);
+    Process_Names->MarginsFill()->SetAround(10);
+    Process_Names->ItemMargins()->SetLeft(44);
+    Process_Names->ItemMargins()->SetRight(6);
+    Process_Names->SetAlign(FXAlign::Client);
+    Process_Names->OnDrawItem = [](QWidget *, int, const QRect &R, QPainter &Canvas) {
+        Canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+        Canvas.drawImage(QRect(R.left() + 8, R.top() + (R.height() - 28) / 2, 28, 28), ProductLogo());
+    };
+
+    // Uninstall
+    Page_Uninstall = new TWizardPage(Panels_Container);
+    Page_Uninstall->SetTag(3);
+    auto *bigIcon = new TWizardPicture(Page_Uninstall);
+    bigIcon->SetGlyphs({{0xE107, TWizardPicture::TGlyphColor::Accent}});
+    bigIcon->GlyphSize = 72;
+    bigIcon->SetHeight(96);
+    bigIcon->SetAlign(FXAlign::Top);
+    bigIcon->MarginsFill()->SetTop(48);
+    auto *uninstalling = NewText(Page_Uninstall, QStringLiteral("Uninstalling...."), HeadingFont(-24), false);
+    uninstalling->SetLayoutHorizontal(FXLayout::Center);
+    uninstalling->SetLayoutVertical(FXLayout::Center);
+    uninstalling->SetHeight(44);
+    uninstalling->SetAlign(FXAlign::Top);
+    uninstalling->MarginsFill()->SetTop(8);
+    auto *steps = new FXContainerWindowsControl(Page_Uninstall);
+    steps->SetHeight(28);
+    steps->SetAlign(FXAlign::Top);
+    steps->MarginsFill()->SetTop(28);
+    const int stepWidth = (kClientWidth - kCoverWidth - 40 - 10) / 3;
+    for (const char *label : {"| Prepare", "| Delete Files", "| Remove Records"}) {
+        auto *t = NewText(steps, QString::fromLatin1(label), BodyFont(), false);
+        t->SetLayoutVertical(FXLayout::Center);
+        t->SetWidth(stepWidth);
+        t->SetAlign(FXAlign::Left);
+        Uninstall_Steps << t;
+    }
+    Uninstall_Progress = new FXProgress(Page_Uninstall);
+    Uninstall_Progress->SetHeight(12);
+    Uninstall_Progress->SetAlign(FXAlign::Top);
+    Uninstall_Progress->MarginsFill()->SetTop(6);
+    Uninstall_Progress->SetValue(0);
+
+    // Success
+    Page_Success = new TWizardPage(Panels_Container);
+    Page_Success->SetTag(4);
+    HeaderRow(Page_Success, QStringLiteral("The application was successfully uninstalled"), heading, 56)
+        .Icon->SetGlyphs({{0xEA3A, TWizardPicture::TGlyphColor::Success}, {0xE73E, TWizardPicture::TGlyphColor::OnColor, 0.6}});
+    auto *successText = NewText(
+        Page_Success,
+        QStringLiteral("The application has been successfully removed from your computer! You may now close this window"),
+        BodyFont(), true);
+    successText->SetAlign(FXAlign::Top);
+    FitHeight(successText, textWidth);
+
+    // Error
+    Page_Error = new TWizardPage(Panels_Container);
+    Page_Error->SetTag(5);
+    HeaderRow(Page_Error, QStringLiteral("The uninstallation process has failed"), heading, 56)
+        .Icon->SetGlyphs({{0xEA39, TWizardPicture::TGlyphColor::Critical}});
+    auto *errorText = NewText(
+        Page_Error,
+        QStringLiteral("Try checking if any of the files are open and close them if they are. Than retry the uninstall "
+                       "process. If that still doesn't work, please restart your computer and try again."),
+        BodyFont(), true);
+    errorText->SetAlign(FXAlign::Top);
+    FitHeight(errorText, textWidth);
+
+    for (TWizardPage *page : {Page_Welcome, Page_Processes, Page_Uninstall, Page_Success, Page_Error}) {
+        page->SetAlign(FXAlign::Client);
+        page->hide();
+    }
+}
+
+void TUninstaller::FormCreate()
+{
+    setWindowTitle(QStringLiteral("%1 Uninstaller").arg(AppInfo.AppName));
+    Program_title->SetText(QStringLiteral("Welcome to %1 uninstaller").arg(AppInfo.AppName));
+    Option_RemoveProgramData->setVisible(!AppInfo.AppDataPath.isEmpty() &&
+                                         platform::DirectoryExists(AppInfo.AppDataPath));
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    SetPage(StartPage);
+}
+
+TWizardPage *TUninstaller::Page(int Tag) const
+{
+    for (TWizardPage *page : {Page_Welcome, Page_Processes, Page_Uninstall, Page_Success, Page_Error})
+        if (page->Tag() == Tag)
+            return page;
+    return nullptr;
+}
+
+
+void TUninstaller::SetPage(int Page)
 {
     if (Page == 0)
         return;
     if (Page == 3 && FindRunningInstance()) {
+        Process_Names->SetItems({QFileInfo(AppInfo.ExeLocation).fileName()});
         SetPage(2);
         return;
     }
-    if (Page == 3)
-        FUninstallTick->start();
+    if (Page == 1)
+        Option_RemoveProgramData->SetChecked(RemoveProgramData);
+    if (Page == 3) {
+        RemoveProgramData = Option_RemoveProgramData->Checked();
+        AppInfo.RemoveProgramData = RemoveProgramData;
+        UninstallTick->start();
+    }
+    TWizardPage *oldPage = nullptr;
+    TWizardPage *newPage = nullptr;
+    for (QObject *o : Panels_Container->children()) {
+        auto *child = qobject_cast<TWizardPage *>(o);
+        if (!child)
+            continue;
+        if (child->Tag() == FCurrentPage && FCurrentPage != 0)
+            oldPage = child;
+        else if (child->Tag() == Page)
+            newPage = child;
+        else
+            child->hide();
+    }
     FCurrentPage = Page;
-    FNext->setVisible(Page != 3);
-    FNext->SetText(Page >= 4 ? QStringLiteral("Close") : Page == 1 ? QStringLiteral("Uninstall") : QStringLiteral("Next"));
-    FTerminate->setVisible(Page == 2);
-    FProgress->setVisible(Page == 3);
-    update();
+    Navigation_Next->setVisible(Page != 3);
+    Navigation_Next->SetText(Page >= 4 ? QStringLiteral("Close")
+                             : Page == 1 ? QStringLiteral("Uninstall")
+                                         : QStringLiteral("Next"));
+    if (newPage)
+        SlideIn(newPage, oldPage);
 }
 
-void TUninstallerPlaceholder::SetProgress(int Percent) { FProgress->SetValue(Percent); }
-
-void TUninstallerPlaceholder::StopUninstallTick() { FUninstallTick->stop(); }
-
-void TUninstallerPlaceholder::NavClicker()
+void TUninstaller::SlideIn(TWizardPage *NewPage, TWizardPage *OldPage)
 {
-    switch (FCurrentPage) {
-    case 1: SetPage(3); break;
-    case 2:
-        if (!FindRunningInstance())
-            SetPage(3);
-        break;
+    // A slide still running ends where it is: its page takes its place, its old page goes.
+    if (FSliding) {
+        PanelAnimate->Stop();
+        PanelAnimateFinish(PanelAnimate);
+    }
+    NewPage->raise();
+    NewPage->PaddingFill()->SetAround(5);
+    NewPage->SetAlign(FXAlign::None);
+    NewPage->setGeometry(Panels_Container->width(), 0, Panels_Container->width(), Panels_Container->height());
+    NewPage->show();
+    FAnimatedOldPage = OldPage == NewPage ? nullptr : OldPage;
+    PanelAnimate->SetComponent(NewPage);
+    FSliding = true;
+    PanelAnimate->Start();
+}
+
+void TUninstaller::PanelAnimateStart(QObject *) { Navigation_Next->setEnabled(false); }
+
+void TUninstaller::PanelAnimateFinish(QObject *)
+{
+    FSliding = false;
+    Navigation_Next->setEnabled(true);
+    if (auto *page = qobject_cast<TWizardPage *>(PanelAnimate->Component()))
+        page->SetAlign(FXAlign::Client);
+    if (FAnimatedOldPage)
+        FAnimatedOldPage->hide();
+    FAnimatedOldPage = nullptr;
+}
+
+void TUninstaller::NavClicker(QWidget *Sender)
+{
+    auto *control = qobject_cast<FXWindowsControl *>(Sender);
+    if (!control || control->Tag() != 2)
+        return;
+    SetPage(NextPage(FCurrentPage));
+}
+
+int TUninstaller::NextPage(int Page)
+{
+    switch (Page) {
+    case 1: return 3;
+    case 2: return FindRunningInstance() ? 0 : 3;
     case 4:
     case 5:
         AutoClose = true;
         FinishIfAutoClose();
-        break;
-    default: break;
+        return 0;
+    default: return Page + 1;
     }
 }
 
-void TUninstallerPlaceholder::paintEvent(QPaintEvent *)
+void TUninstaller::UninstallTickTimer()
 {
-    QPainter p(this);
-    const FXCompleteColorSet *c = ThemeManager->SystemColor();
-    p.fillRect(rect(), ToQColor(c->BackGround()));
-    p.setPen(ToQColor(c->ForeGround()));
-    const TPageText text = PageText(FCurrentPage);
-    const QString heading = FCurrentPage == 1 ? QStringLiteral("Welcome to %1 uninstaller").arg(AppInfo.AppName)
-                                              : QString::fromUtf8(text.Heading);
-    p.setFont(FontFromHeight(ThemeManager->FormFont, ThemeManager->LargeFontHeight, true));
-    DrawTextInRect(p, QRect(20, 20, width() - 40, 40), heading, FXTextFlag::VerticalCenter);
-    p.setFont(FontFromHeight(ThemeManager->FormFont, ThemeManager->FormFontHeight));
-    QString body = QString::fromUtf8(text.Body);
-    if (FCurrentPage == 2)
-        body += "\n\n" + QFileInfo(AppInfo.ExeLocation).fileName();
-    DrawTextInRect(p, QRect(20, 80, width() - 40, 200), body, FXTextFlag::WordWrap);
+    ::UninstallTickTimer();
+    for (int i = 0; i < Uninstall_Steps.size(); ++i)
+        Uninstall_Steps[i]->SetUseAccentAsForeground(i < UninstallStep);
 }
 
-void TUninstallerPlaceholder::closeEvent(QCloseEvent *Event)
+void TUninstaller::Navigation_TerminateClick(QWidget *) { TerminateBlockingProcess(); }
+
+void TUninstaller::SetProgress(int Percent) { Uninstall_Progress->SetValue(Percent); }
+
+void TUninstaller::StopUninstallTick() { UninstallTick->stop(); }
+
+void TUninstaller::FormCloseQuery(bool &CanClose)
 {
     if (!Closing)
         FinishUninstaller();
-    Event->accept();
+    CanClose = true;
+}
+
+void TUninstaller::closeEvent(QCloseEvent *Event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    PanelAnimate->Stop();
+    UninstallTick->stop();
+    Event->setAccepted(canClose);
+}
+
+void TUninstaller::UpdateTheme(bool UpdateChildren)
+{
+    update();
+    if (!UpdateChildren)
+        return;
+    for (QObject *o : children())
+        if (auto *c = dynamic_cast<IFXComponent *>(o))
+            c->UpdateTheme(true);
+}
+
+FXColor TUninstaller::Background() const { return ThemeManager->SystemColor()->BackGround(); }
+
+void TUninstaller::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ToQColor(Background()));
+}
+
+void InstallDialogFunction()
+{
+    SetDialogFunction([](const QString &Title, const QString &Text, const QStringList &Buttons) {
+        FXModalDialog dialog;
+        dialog.Title = Title;
+        if (!AppInfo.AppName.isEmpty())
+            dialog.TitlebarText = QStringLiteral("%1 Uninstaller").arg(AppInfo.AppName);
+        // Lines end with a carriage return alone (the help text).
+        dialog.Text = QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n').trimmed();
+        dialog.Kind = Title == QLatin1String("Error") ? FXDialogKind::Error : FXDialogKind::Information;
+        // The captions name standard buttons ("OK").
+        QList<int> results;  // modal result per caption
+        dialog.Buttons = 0;
+        for (const QString &caption : Buttons) {
+            results << -1;
+            for (int b = 0; b < 12; ++b)
+                if (caption.compare(StandardButtonLabel(StandardButton(b)), Qt::CaseInsensitive) == 0) {
+                    dialog.Buttons |= ButtonBit(StandardButton(b));
+                    results.last() = StandardButtonModalResult(StandardButton(b));
+                }
+        }
+        if (dialog.Buttons == 0)
+            dialog.Buttons = ButtonBit(StandardButton::Ok);
+        // Over the wizard when it is shown, else a window of its own.
+        IUninstallerWindow *window = UninstallerWindow();
+        auto *wizard = dynamic_cast<QWidget *>(window);
+        dialog.Parent = wizard && wizard->isVisible() ? wizard : nullptr;
+        if (!dialog.Parent)
+            dialog.Flags = FXDialogFlags(FXDialogFlag::ScreenCenter);
+        const int result = dialog.Execute();
+        return result == FXModalResult::None ? -1 : int(results.indexOf(result));
+    });
 }
