@@ -1,13 +1,15 @@
-// Rovatune entry point.
-#include <QApplication>
-#include <QWidget>
+// Rovatune entry point: the application object, the main window, the message loop.
+#include "MainUI.h"
+#include "VFX.ErrorReport.h"
+#include "VFX.ThemeManager.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Rovatune"));
-    window.resize(580, 461);
-    window.show();
+    FXApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Rovatune"));
+    QApplication::setDesktopFileName(QStringLiteral("rovatune"));
+    ThemeManager->UpdateSettings();
+    TForm1 form;
+    form.show();
     return app.exec();
 }

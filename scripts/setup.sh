@@ -16,6 +16,8 @@ packages=(
   dosfstools fusefat fuse3
   # uninstaller tests: terminals (script), dropping root (setpriv), a desktop's launcher (gio)
   util-linux libglib2.0-bin
+  # looking at the program under a real X server: virtual display, screenshots, input
+  xvfb xauth imagemagick xdotool
   # local HTTPS server for update checks, fuzzing
   openssl clang libclang-rt-dev
 )
