@@ -209,6 +209,7 @@ HintWatcher *Watcher()
         w = new HintWatcher;
         w->setParent(qApp);
         qApp->installEventFilter(w);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [] { FXApplicationHints::Hide(); });
     }
     return w;
 }
@@ -233,8 +234,12 @@ void FXApplicationHints::Hide()
         return;
     w->FTimer.stop();
     w->FOwner = nullptr;
-    if (w->FWindow)
+    // Made again for the next hint: nothing stays behind when the program ends.
+    if (w->FWindow) {
         w->FWindow->hide();
+        w->FWindow->deleteLater();
+        w->FWindow = nullptr;
+    }
 }
 
 // --- FXHintPopup ----------------------------------------------------------------------------------
