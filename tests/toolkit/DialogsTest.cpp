@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -408,10 +409,18 @@ TEST_F(VfxDialogs, DraggingTheDialogDragsTheParent)
     FXMessageBox d;
     d.Title = QStringLiteral("Drag");
     QPoint dialogMoved, parentMoved;
+    d.Text = QStringLiteral("Press anywhere on the dialog to move it");
     WhenDialogOpens([&](QWidget *w) {
         QTest::qWait(20); // the window takes its place first
         const QPoint d0 = w->pos(), p0 = main.pos();
-        w->move(d0 + QPoint(30, 20));
+        // A real drag that starts on the text (the body of the dialog, not a control).
+        QWindow *h = w->windowHandle();
+        auto *text = w->findChild<QWidget *>(QStringLiteral("DialogText"));
+        const QPoint start = text->mapTo(w, QPoint(5, 5)), startGlobal = w->mapToGlobal(start);
+        QTest::mousePress(h, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(h, h->mapFromGlobal(startGlobal + QPoint(6 * i, 4 * i)));
+        QTest::mouseRelease(h, Qt::LeftButton, {}, h->mapFromGlobal(startGlobal + QPoint(30, 20)));
         dialogMoved = w->pos() - d0;
         parentMoved = main.pos() - p0;
         Click(DialogButtons(w).value(0));

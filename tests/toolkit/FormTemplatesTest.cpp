@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QRegularExpression>
 #include <QSet>
+#include <QWindow>
 #include <QPainter>
 #include <QProcess>
 #include <QSslCertificate>
@@ -232,6 +233,22 @@ TEST_F(VfxTemplates, TabStaysOnTheFillForm)
     EXPECT_TRUE(seen.contains(t.SnoozeButton()));
     for (QWidget *w : seen)
         EXPECT_TRUE(t.isAncestorOf(w));
+}
+
+TEST_F(VfxTemplates, PressingTheFillFormDragsItsWindow)
+{
+    FXTaskExecutingTemplate t(&main);
+    t.show();
+    QApplication::processEvents();
+    const QPoint p0 = main.pos();
+    QWindow *h = main.windowHandle();
+    // On the title text: the body of the template, not a control.
+    const QPoint start = t.TitleBox()->mapTo(&main, QPoint(5, 5)), startGlobal = main.mapToGlobal(start);
+    QTest::mousePress(h, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(h, h->mapFromGlobal(startGlobal + QPoint(-4 * i, 5 * i)));
+    QTest::mouseRelease(h, Qt::LeftButton, {}, h->mapFromGlobal(startGlobal + QPoint(-20, 25)));
+    EXPECT_EQ(main.pos() - p0, QPoint(-20, 25));
 }
 
 TEST_F(VfxTemplates, CompleteFillCoversTheCaptionBarToo)
