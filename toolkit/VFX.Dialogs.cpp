@@ -281,6 +281,13 @@ void FXBaseDialog::Run()
     Build(form, usable);
     form->Run();
     Finished(form);
+    // The window below is active again at once, as the owner of a closed modal dialog is, so a
+    // dialog that follows right away (a confirmation) finds it as its parent.
+    if (QWidget *p = FResolvedParent; p && p->isVisible()) {
+        p->activateWindow();
+        if (QApplication::activeWindow() != p)
+            QApplication::setActiveWindow(p);
+    }
 }
 
 // --- FXButtonedDialog ---------------------------------------------------------------------------

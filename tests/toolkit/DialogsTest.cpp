@@ -13,6 +13,7 @@
 #include "VFX.ThemeManager.h"
 
 #include "support/Screenshot.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,6 +237,9 @@ TEST_F(VfxDialogs, QuickChoiceClickedIndexOrMinusOne)
     // Each button by mouse, then Escape and a window close without a button.
     for (int pick = 0; pick < 5; ++pick) {
         WhenDialogOpens([&](QWidget *w) {
+            // Each over the window that was active: after a dialog closes, it is active again.
+            EXPECT_EQ(w->parentWidget(), &main) << pick;
+            EXPECT_LE((w->geometry().center() - main.geometry().center()).manhattanLength(), 2) << pick;
             const QList<FXButton *> b = DialogButtons(w);
             ASSERT_EQ(b.size(), 3);
             // Dynamic widths: the long label gets a wider button.
@@ -526,8 +532,18 @@ TEST_F(VfxDialogs, Screenshots)
         ThemeManager->UpdateThemeInformation();
         const QString suffix = QStringLiteral("-%1").arg(QLatin1String(look));
         auto shoot = [&](const QString &name) {
-            WhenDialogOpens([name, suffix](QWidget *w) {
+            WhenDialogOpens([this, name, suffix](QWidget *w) {
                 EXPECT_FALSE(vtrtest::SaveScreenshot(w, name + suffix).isEmpty());
+                // The dialog over its darkened window, as the screen shows it.
+                QTest::qWait(50);
+                const QRect area = main.frameGeometry().united(w->frameGeometry());
+                const QPixmap screen = main.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+                if (!screen.isNull()) {
+                    QString dir = qEnvironmentVariable("VTR_SCREENSHOT_DIR");
+                    if (dir.isEmpty())
+                        dir = vtrtest::BinaryDir() + "/screenshots";
+                    EXPECT_TRUE(screen.save(dir + "/" + name + "-over-window" + suffix + ".png"));
+                }
                 w->close();
             });
         };

@@ -251,6 +251,30 @@ TEST_F(VfxTemplates, PressingTheFillFormDragsItsWindow)
     EXPECT_EQ(main.pos() - p0, QPoint(-20, 25));
 }
 
+TEST_F(VfxTemplates, FollowsTheLook)
+{
+    FXTaskExecutingTemplate t(&main);
+    int raised = 0;
+    t.OnThemeChange = [&](QWidget *, FXThemeType Kind) { raised += Kind == FXThemeType::AppTheme; };
+    t.show();
+    EXPECT_EQ(t.Background(), ThemeManager->SystemColor()->BackGround());
+    const FXColor light = t.Background();
+    // A switch of the desktop's look reaches the template through its window.
+    qputenv("VTR_DARK_MODE", "dark");
+    ThemeManager->UpdateThemeInformation();
+    QApplication::processEvents();
+    EXPECT_NE(t.Background(), light);
+    EXPECT_EQ(t.Background(), ThemeManager->SystemColor()->BackGround());
+    EXPECT_GE(raised, 1);
+    // Its own colours when enabled.
+    t.CustomColors()->SetDarkBackGround(0x102030);
+    t.CustomColors()->SetEnabled(true);
+    t.UpdateTheme(true);
+    EXPECT_EQ(t.Background(), FXColor(0x102030));
+    qputenv("VTR_DARK_MODE", "light");
+    ThemeManager->UpdateThemeInformation();
+}
+
 TEST_F(VfxTemplates, CompleteFillCoversTheCaptionBarToo)
 {
     FXTaskExecutingTemplate t(&main);
