@@ -521,6 +521,17 @@ TEST_F(VfxTemplates, Screenshots)
         update.show();
         QApplication::processEvents();
         EXPECT_FALSE(vtrtest::SaveScreenshot(&main, QStringLiteral("template-update-%1").arg(look)).isEmpty());
+        {
+            FXFormUpdateTemplate downloading(&main);
+            downloading.SetAppName(QStringLiteral("Rovatune"));
+            downloading.WaitBeforeDownload = 60000; // stays in its progress state
+            downloading.show();
+            downloading.ButtonClick(1);
+            downloading.ProgressTextBox()->SetAnimating(false);
+            downloading.ProgressTextBox()->SetText(QStringLiteral("Downloading updates..."));
+            QApplication::processEvents();
+            EXPECT_FALSE(vtrtest::SaveScreenshot(&main, QStringLiteral("template-update-downloading-%1").arg(look)).isEmpty());
+        }
         update.DownloadURL = QStringLiteral("http://example.invalid/");
         update.WaitBeforeDownload = 0;
         update.ButtonClick(1);
