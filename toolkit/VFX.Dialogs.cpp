@@ -5,7 +5,6 @@
 #include "VFX.Controls.h"
 #include "VFX.Forms.h"
 #include "VFX.Graphics.h"
-#include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
 #include "VFX.StandardIcon.h"
 #include "VFX.TextBox.h"
@@ -14,11 +13,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 
