@@ -5,7 +5,6 @@
 #include "VFX.Controls.h"
 #include "VFX.Forms.h"
 #include "VFX.Graphics.h"
-#include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
 #include "VFX.StandardIcon.h"
 #include "VFX.TextBox.h"
@@ -14,11 +13,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -281,6 +278,13 @@ void FXBaseDialog::Run()
     Build(form, usable);
     form->Run();
     Finished(form);
+    // The window below is active again at once, as the owner of a closed modal dialog is, so a
+    // dialog that follows right away (a confirmation) finds it as its parent.
+    if (QWidget *p = FResolvedParent; p && p->isVisible()) {
+        p->activateWindow();
+        if (QApplication::activeWindow() != p)
+            QApplication::setActiveWindow(p);
+    }
 }
 
 // --- FXButtonedDialog ---------------------------------------------------------------------------

@@ -11,7 +11,8 @@
 //   int i = c.Execute();           // index of the clicked button, -1 when closed without one
 //   FXMessageBox m; m.Title = ...; m.Text = ...; m.Execute();
 // Keys: Enter presses the default button (ButtonDefault), Escape the cancel button
-// (ButtonCancel); a focused button takes Enter and Space itself.
+// (ButtonCancel) or, without one, closes the window without a button; a focused button takes
+// Enter and Space itself. The parent window is darkened while the dialog is open.
 //
 // Sizing (DialogContentSize) is plain arithmetic over font metrics, testable without a window.
 // This unit does not use the edit: the input box lives in VFX.QuickDialogs.

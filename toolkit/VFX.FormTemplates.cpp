@@ -171,6 +171,13 @@ void FXFillForm::InitForm()
     hide(); // shown by the caller, not with its parent
 }
 
+void FXFillForm::WatchContainers()
+{
+    // Presses on the form's panels (not on its controls) drag the window as well.
+    for (FXContainerWindowsControl *c : findChildren<FXContainerWindowsControl *>())
+        c->installEventFilter(this);
+}
+
 int FXFillForm::ParentTitlebarHeight() const
 {
     // Only the toolkit's windows have a caption bar of their own.
@@ -204,6 +211,13 @@ bool FXFillForm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == FParentForm && Event->type() == QEvent::Resize)
         PlaceInParent();
+    if (Watched != FParentForm && Event->type() == QEvent::MouseButtonPress) {
+        auto *me = static_cast<QMouseEvent *>(Event);
+        if (me->button() == Qt::LeftButton) {
+            StartWindowMove(window(), me->globalPosition().toPoint());
+            return true;
+        }
+    }
     return QWidget::eventFilter(Watched, Event);
 }
 
@@ -247,6 +261,7 @@ void FXFillForm::closeEvent(QCloseEvent *e)
 void FXFillForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    WatchContainers();
     PlaceInParent();
     if (!isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);

@@ -74,6 +74,7 @@ protected:
     // Builds the template's contents inside Content(); called once from InitForm.
     virtual void BuildContents() {}
     void InitForm();
+    void WatchContainers();
 
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void paintEvent(QPaintEvent *e) override;

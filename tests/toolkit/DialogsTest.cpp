@@ -13,12 +13,16 @@
 #include "VFX.ThemeManager.h"
 
 #include "support/Screenshot.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +237,9 @@ TEST_F(VfxDialogs, QuickChoiceClickedIndexOrMinusOne)
     // Each button by mouse, then Escape and a window close without a button.
     for (int pick = 0; pick < 5; ++pick) {
         WhenDialogOpens([&](QWidget *w) {
+            // Each over the window that was active: after a dialog closes, it is active again.
+            EXPECT_EQ(w->parentWidget(), &main) << pick;
+            EXPECT_LE((w->geometry().center() - main.geometry().center()).manhattanLength(), 2) << pick;
             const QList<FXButton *> b = DialogButtons(w);
             ASSERT_EQ(b.size(), 3);
             // Dynamic widths: the long label gets a wider button.
@@ -408,10 +415,18 @@ TEST_F(VfxDialogs, DraggingTheDialogDragsTheParent)
     FXMessageBox d;
     d.Title = QStringLiteral("Drag");
     QPoint dialogMoved, parentMoved;
+    d.Text = QStringLiteral("Press anywhere on the dialog to move it");
     WhenDialogOpens([&](QWidget *w) {
         QTest::qWait(20); // the window takes its place first
         const QPoint d0 = w->pos(), p0 = main.pos();
-        w->move(d0 + QPoint(30, 20));
+        // A real drag that starts on the text (the body of the dialog, not a control).
+        QWindow *h = w->windowHandle();
+        auto *text = w->findChild<QWidget *>(QStringLiteral("DialogText"));
+        const QPoint start = text->mapTo(w, QPoint(5, 5)), startGlobal = w->mapToGlobal(start);
+        QTest::mousePress(h, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(h, h->mapFromGlobal(startGlobal + QPoint(6 * i, 4 * i)));
+        QTest::mouseRelease(h, Qt::LeftButton, {}, h->mapFromGlobal(startGlobal + QPoint(30, 20)));
         dialogMoved = w->pos() - d0;
         parentMoved = main.pos() - p0;
         Click(DialogButtons(w).value(0));
@@ -517,8 +532,18 @@ TEST_F(VfxDialogs, Screenshots)
         ThemeManager->UpdateThemeInformation();
         const QString suffix = QStringLiteral("-%1").arg(QLatin1String(look));
         auto shoot = [&](const QString &name) {
-            WhenDialogOpens([name, suffix](QWidget *w) {
+            WhenDialogOpens([this, name, suffix](QWidget *w) {
                 EXPECT_FALSE(vtrtest::SaveScreenshot(w, name + suffix).isEmpty());
+                // The dialog over its darkened window, as the screen shows it.
+                QTest::qWait(50);
+                const QRect area = main.frameGeometry().united(w->frameGeometry());
+                const QPixmap screen = main.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+                if (!screen.isNull()) {
+                    QString dir = qEnvironmentVariable("VTR_SCREENSHOT_DIR");
+                    if (dir.isEmpty())
+                        dir = vtrtest::BinaryDir() + "/screenshots";
+                    EXPECT_TRUE(screen.save(dir + "/" + name + "-over-window" + suffix + ".png"));
+                }
                 w->close();
             });
         };

@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QRegularExpression>
 #include <QSet>
+#include <QWindow>
 #include <QPainter>
 #include <QProcess>
 #include <QSslCertificate>
@@ -232,6 +233,46 @@ TEST_F(VfxTemplates, TabStaysOnTheFillForm)
     EXPECT_TRUE(seen.contains(t.SnoozeButton()));
     for (QWidget *w : seen)
         EXPECT_TRUE(t.isAncestorOf(w));
+}
+
+TEST_F(VfxTemplates, PressingTheFillFormDragsItsWindow)
+{
+    FXTaskExecutingTemplate t(&main);
+    t.show();
+    QApplication::processEvents();
+    const QPoint p0 = main.pos();
+    QWindow *h = main.windowHandle();
+    // On the title text: the body of the template, not a control.
+    const QPoint start = t.TitleBox()->mapTo(&main, QPoint(5, 5)), startGlobal = main.mapToGlobal(start);
+    QTest::mousePress(h, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(h, h->mapFromGlobal(startGlobal + QPoint(-4 * i, 5 * i)));
+    QTest::mouseRelease(h, Qt::LeftButton, {}, h->mapFromGlobal(startGlobal + QPoint(-20, 25)));
+    EXPECT_EQ(main.pos() - p0, QPoint(-20, 25));
+}
+
+TEST_F(VfxTemplates, FollowsTheLook)
+{
+    FXTaskExecutingTemplate t(&main);
+    int raised = 0;
+    t.OnThemeChange = [&](QWidget *, FXThemeType Kind) { raised += Kind == FXThemeType::AppTheme; };
+    t.show();
+    EXPECT_EQ(t.Background(), ThemeManager->SystemColor()->BackGround());
+    const FXColor light = t.Background();
+    // A switch of the desktop's look reaches the template through its window.
+    qputenv("VTR_DARK_MODE", "dark");
+    ThemeManager->UpdateThemeInformation();
+    QApplication::processEvents();
+    EXPECT_NE(t.Background(), light);
+    EXPECT_EQ(t.Background(), ThemeManager->SystemColor()->BackGround());
+    EXPECT_GE(raised, 1);
+    // Its own colours when enabled.
+    t.CustomColors()->SetDarkBackGround(0x102030);
+    t.CustomColors()->SetEnabled(true);
+    t.UpdateTheme(true);
+    EXPECT_EQ(t.Background(), FXColor(0x102030));
+    qputenv("VTR_DARK_MODE", "light");
+    ThemeManager->UpdateThemeInformation();
 }
 
 TEST_F(VfxTemplates, CompleteFillCoversTheCaptionBarToo)
@@ -480,6 +521,17 @@ TEST_F(VfxTemplates, Screenshots)
         update.show();
         QApplication::processEvents();
         EXPECT_FALSE(vtrtest::SaveScreenshot(&main, QStringLiteral("template-update-%1").arg(look)).isEmpty());
+        {
+            FXFormUpdateTemplate downloading(&main);
+            downloading.SetAppName(QStringLiteral("Rovatune"));
+            downloading.WaitBeforeDownload = 60000; // stays in its progress state
+            downloading.show();
+            downloading.ButtonClick(1);
+            downloading.ProgressTextBox()->SetAnimating(false);
+            downloading.ProgressTextBox()->SetText(QStringLiteral("Downloading updates..."));
+            QApplication::processEvents();
+            EXPECT_FALSE(vtrtest::SaveScreenshot(&main, QStringLiteral("template-update-downloading-%1").arg(look)).isEmpty());
+        }
         update.DownloadURL = QStringLiteral("http://example.invalid/");
         update.WaitBeforeDownload = 0;
         update.ButtonClick(1);
