@@ -1,7 +1,10 @@
 #include "MainUI.h"
 
 #include "AppDialogs.h"
+#include "AboutUI.h"
 #include "AppSettings.h"
+#include "FileCache.h"
+#include "SettingsUI.h"
 #include "AppState.h"
 #include "DriveConfig.h"
 #include "MediaScan.h"
@@ -25,6 +28,7 @@
 #include "Vtr.Windows.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -33,6 +37,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 const QString kAppVersion = QStringLiteral("1.1.0.0");
@@ -99,17 +104,6 @@ QString ShortVersion(const QString &v)
         parts.removeLast();
     return parts.join('.');
 }
-
-// The track label until tags are read: the path below root without the extension, folders
-// separated by " / ".
-QString PlainTrackName(const QString &path, const QString &root)
-{
-    QString name = path.startsWith(root) ? path.mid(root.size()) : path.mid(path.lastIndexOf('/') + 1);
-    const int dot = name.lastIndexOf('.');
-    if (dot > name.lastIndexOf('/') + 1)
-        name.truncate(dot);
-    return name.replace('/', QStringLiteral(" / "));
-}
 } // namespace
 
 // Counts a job as running; after the outermost one, a close that was confirmed meanwhile goes on.
@@ -150,10 +144,34 @@ TForm1::TForm1(const QString &appDataFolder) : FSyncUI(*this), FAppData(appDataF
     BuildDriveScreen();
 
     FXPopupMenu1 = new FXPopupMenu(this);
+    // Each finished loader refreshes both lists; the cache never calls back into a window that is
+    // being destroyed (it is detached first, below).
+    FFileCache = std::make_unique<TTrackInfoCache>(AppState(), [this] { UpdateComparisonUI(); });
+    FFileCache->SetArtworkSize(int(std::ceil(32 * devicePixelRatioF())));
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    FFileCache.reset();
+}
+
+void TForm1::GetFileCache(const QString &AFilePath, QString &ADisplayName, QImage &AArtwork)
+{
+    FFileCache->GetFileCache(AFilePath, ADisplayName, AArtwork);
+}
+
+void TForm1::ShowTrackPicture(TIconViewControl *View, const QImage &Picture)
+{
+    if (Picture.isNull()) {
+        View->ImageScale = 0.75;
+        View->Image()->SetGlyphs(IconGlyph(kGlyphMusic));
+        return;
+    }
+    View->ImageScale = 1.0;
+    View->Image()->SetSelectPicture(Picture);
+    View->Image()->SetIconType(FXIconType::Image);
+}
 
 void TForm1::BuildHeader()
 {
@@ -645,14 +663,19 @@ void TForm1::FXButton1Click(QWidget *)
 
 void TForm1::FXButton2Click(QWidget *)
 {
-    AppQuickMessage(QStringLiteral("About Rovatune"),
-                    QStringLiteral("Rovatune %1\n\nKeeps a USB stick for your car in step with your music library.\n\n"
-                                   "\u00A9 Vantor Software")
-                        .arg(ShortVersion(kAppVersion)));
+    TAboutForm about(this, kAppVersion);
+    if (about.ShowModal() == TAboutForm::mrCheckForUpdates && OnCheckForUpdates)
+        OnCheckForUpdates();
 }
 
 void TForm1::FXButton9Click(QWidget *)
 {
+    {
+        TSettingsForm settings(this, AppState(),
+                               TUpdateInterval{[this] { return UpdateCheckInterval; },
+                                               [this](int v) { UpdateCheckInterval = v; }});
+        settings.ShowModal();
+    }
     UpdateUISettings();
 }
 
@@ -773,8 +796,12 @@ void TForm1::FXLinearControlList2BeforeDrawItem(QWidget *, int AIndex, const QRe
     if (AIndex < 0 || AIndex >= s.LibraryFiles.Count())
         return;
     const QString path = s.LibraryFiles[AIndex];
+    QString name;
+    QImage picture;
+    GetFileCache(path, name, picture);
     FXTextBox9->setGeometry(80, 0, std::max(10, ARect.width() - 88), ARect.height());
-    FXTextBox9->SetText(PlainTrackName(path, s.LibraryPath));
+    FXTextBox9->SetText(name);
+    ShowTrackPicture(FXIconView4, picture);
     FXCheckBox1->SetChecked(s.WantedFiles.Contains(path));
 }
 
@@ -784,8 +811,12 @@ void TForm1::FXLinearControlList1BeforeDrawItem(QWidget *, int AIndex, const QRe
     if (AIndex < 0 || AIndex >= DriveItemCount(s))
         return;
     const QString path = DriveItemPath(s, AIndex);
+    QString name;
+    QImage picture;
+    GetFileCache(path, name, picture);
     FXTextBox8->setGeometry(48, 0, std::max(10, ARect.width() - 96), ARect.height());
-    FXTextBox8->SetText(PlainTrackName(path, s.DrivePath));
+    FXTextBox8->SetText(name);
+    ShowTrackPicture(FXIconView3, picture);
     FXIconView5->setGeometry(ARect.width() - 40, 6, 28, 28);
     FXIconView5->setVisible(false);
     if (s.FilesToAdd.Contains(path)) {

@@ -19,6 +19,8 @@ class FXTextBox;
 class FXValueTextBox;
 class TAppTaskWindow;
 class TForm1;
+class TTrackInfoCache;
+class QImage;
 
 using TLayoutControl = TAppLayout;
 using TIconViewControl = TAppIconView;
@@ -70,6 +72,14 @@ public:
     void FilterLeft();
     void FilterRight();
     void FilterOnCheck(QObject *Sender);
+    // The display name and picture (null for none) of a library or drive-side path; starts a
+    // loader when the settings allow it (FileCache).
+    void GetFileCache(const QString &AFilePath, QString &ADisplayName, QImage &AArtwork);
+    TTrackInfoCache *FileCache() const { return FFileCache.get(); }
+    // The application manager's update-check interval until the manager lands here.
+    int UpdateCheckInterval = 7;
+    // The user-initiated update check that "Check for updates" of the About dialog asks for.
+    std::function<void()> OnCheckForUpdates;
     ISyncUI &SyncUI() { return FSyncUI; }
     QString AppDataFolder() const { return FAppData; }
     // True while a scan, formatting or a transfer runs.
@@ -169,7 +179,11 @@ private:
     void ShowTask();
     void CloseTask();
 
+    // Fills a list template's picture slot with a track's picture, or the default glyph.
+    void ShowTrackPicture(TIconViewControl *View, const QImage &Picture);
+
     TForm1SyncUI FSyncUI;
+    std::unique_ptr<TTrackInfoCache> FFileCache;
     QString FAppData;
     bool FAppWantsClose = false;
     bool FCloseConfirmed = false;
