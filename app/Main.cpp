@@ -31,6 +31,7 @@ int main(int argc, char **argv)
         ApplyDemo(AppState(), *demo);
         std::printf("rovatune: demo library %s, demo stick %s\n", qPrintable(demo->LibraryPath),
                     qPrintable(demo->StickRoot));
+        std::fflush(stdout);
     }
 
     int result = 0;
