@@ -1,11 +1,14 @@
 // Rovatune entry point: the application object, the main window, the message loop.
-// `rovatune --demo` first makes a sample library and stick in a temporary folder and opens them.
+//   rovatune          the program
+//   rovatune --demo   with a sample library and a sample stick in a new temporary folder
+#include "AppDialogs.h"
 #include "AppState.h"
 #include "Demo.h"
 #include "FileCache.h"
 #include "MainUI.h"
-#include "Platform.Exceptions.h"
+#include "VFX.AppManager.h"
 #include "VFX.ErrorReport.h"
+#include "VFX.FormTemplates.h"
 #include "VFX.ThemeManager.h"
 
 #include <QDir>
@@ -19,13 +22,14 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Rovatune"));
     QApplication::setDesktopFileName(QStringLiteral("rovatune"));
     ThemeManager->UpdateSettings();
+    InstallUpdateWindows();
 
     std::optional<TDemo> demo;
     if (DemoRequested(QCoreApplication::arguments())) {
         try {
             demo = MakeDemo(DemoSampleFolder(), QDir::tempPath());
-        } catch (const Exception &e) {
-            std::fprintf(stderr, "rovatune: %s\n", e.what());
+        } catch (...) {
+            ReportCurrentException();
             return 1;
         }
         ApplyDemo(AppState(), *demo);
@@ -36,11 +40,14 @@ int main(int argc, char **argv)
 
     int result = 0;
     {
-        TForm1 form(demo ? demo->AppDataFolder : QString());
-        form.show();
-        if (demo)
-            QTimer::singleShot(0, &form, [&form, &demo] { form.LoadDriveFrom(demo->StickRoot); });
-        result = app.exec();
+        TForm1 form(demo ? demo->AppDataFolder : QString(), /*singleInstance=*/!demo);
+        if (!form.FXAppManager1->ApplicationTerminating()) {
+            form.show();
+            // The demo opens its stick at once.
+            if (demo)
+                QTimer::singleShot(0, &form, [&form, &demo] { form.LoadDriveFrom(demo->StickRoot); });
+            result = app.exec();
+        }
     }
     // Loaders still reading a tag end before the program's static data goes away.
     TTrackInfoCache::WaitForAllLoaders(3000);

@@ -26,6 +26,8 @@
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
 #include "Vtr.Windows.h"
+#include "VFX.AppManager.h"
+#include "VFX.FormTemplates.h"
 
 #include <QApplication>
 #include <QImage>
@@ -88,14 +90,6 @@ void SetMargins(FXWindowsControl *c, int left, int top, int right, int bottom)
     c->MarginsFill()->SetBottom(bottom);
 }
 
-// The user's data folder of Rovatune: %APPDATA%\Vantor Software\Rovatune\.
-QString DefaultAppData()
-{
-    QString path = ExpandPathMacros(QStringLiteral("%APPDATA%/Vantor Software/Rovatune/"));
-    QDir().mkpath(path);
-    return path;
-}
-
 // "1.1.0" of "1.1.0.0".
 QString ShortVersion(const QString &v)
 {
@@ -123,13 +117,25 @@ private:
 
 // --- construction -------------------------------------------------------------------------------
 
-TForm1::TForm1(const QString &appDataFolder) : FSyncUI(*this), FAppData(appDataFolder)
+TForm1::TForm1(const QString &appDataFolder, bool singleInstance) : FSyncUI(*this), FAppData(appDataFolder)
 {
+    setObjectName(QStringLiteral("Form1"));
+    FXAppManager1 = new FXAppManager(this);
+    FXAppManager1->SetApplicationIdentifier(QStringLiteral("rovatune"));
+    FXAppManager1->SetUpdateCheckInterval(7);
+    FXAppManager1->SetAppVersion(kAppVersion);
+    FXAppManager1->SetAPIName(QStringLiteral("rovatune"));
+    FXAppManager1->SetSingleInstance(singleInstance);
+    FXAppManager1->SetApplicationName(QStringLiteral("Rovatune"));
+    FXAppManager1->SetHasAppData(true);
+    FXAppManager1->SetAutomaticTasks({FXAppTask::UpdatePrompt, FXAppTask::UpdateShowUserScreen,
+                                      FXAppTask::WindowSaveForm, FXAppTask::WindowLoadForm});
+    FXAppManager1->SetUserUpdateWaitDelay(2000);
     if (FAppData.isEmpty())
-        FAppData = DefaultAppData();
+        FAppData = FXAppManager1->AppData();
     else if (!FAppData.endsWith('/'))
         FAppData += '/';
-    setObjectName(QStringLiteral("Form1"));
+    QDir().mkpath(FAppData);
     setWindowTitle(QStringLiteral("Rovatune"));
     setWindowIcon(QIcon(QPixmap::fromImage(AppPicture(128))));
     setFont(FontFromHeight(ThemeManager->FormFont, ThemeManager->FormFontHeight));
@@ -148,6 +154,8 @@ TForm1::TForm1(const QString &appDataFolder) : FSyncUI(*this), FAppData(appDataF
     // being destroyed (it is detached first, below).
     FFileCache = std::make_unique<TTrackInfoCache>(AppState(), [this] { UpdateComparisonUI(); });
     FFileCache->SetArtworkSize(int(std::ceil(32 * devicePixelRatioF())));
+    // The manager's start-up (single instance, placement, update check) comes before FormCreate.
+    FXAppManager1->Loaded();
     FormCreate();
 }
 
@@ -492,7 +500,7 @@ void TForm1::FormCreate()
 {
     TAppState &s = AppState();
     AppSettings(true);
-    FXValueTextBox1->SetValue(ShortVersion(kAppVersion));
+    FXValueTextBox1->SetValue(ShortVersion(FXAppManager1->AppVersion()));
     UpdateUISettings();
 
     const QStringList kinds = {QStringLiteral("All"), QStringLiteral("Added"), QStringLiteral("Not added / deleted"),
@@ -548,6 +556,8 @@ bool TForm1::FormCloseQuery()
     } catch (...) {
         ReportCurrentException();
     }
+    // Window placement and the last check date.
+    FXAppManager1->ApplicationClose();
     return true;
 }
 
@@ -663,17 +673,17 @@ void TForm1::FXButton1Click(QWidget *)
 
 void TForm1::FXButton2Click(QWidget *)
 {
-    TAboutForm about(this, kAppVersion);
-    if (about.ShowModal() == TAboutForm::mrCheckForUpdates && OnCheckForUpdates)
-        OnCheckForUpdates();
+    TAboutForm about(this, FXAppManager1->AppVersion());
+    if (about.ShowModal() == TAboutForm::mrCheckForUpdates)
+        FXAppManager1->InitiateUserUpdateCheck();
 }
 
 void TForm1::FXButton9Click(QWidget *)
 {
     {
         TSettingsForm settings(this, AppState(),
-                               TUpdateInterval{[this] { return UpdateCheckInterval; },
-                                               [this](int v) { UpdateCheckInterval = v; }});
+                               TUpdateInterval{[this] { return FXAppManager1->UpdateCheckInterval(); },
+                                               [this](int v) { FXAppManager1->SetUpdateCheckInterval(v); }});
         settings.ShowModal();
     }
     UpdateUISettings();
@@ -923,6 +933,7 @@ void TForm1::ShowTask()
             FDisabledForTask << w;
         }
     FTask = new TAppTaskWindow(this);
+    FTask->SetProgressKind(FXProgressKind::Normal);
     FTask->show();
     FTask->raise();
     FTask->setFocus();
@@ -933,7 +944,7 @@ void TForm1::CloseTask()
     if (!FTask)
         return;
     FTask->hide();
-    FTask->deleteLater();
+    FTask->deleteLater();  // not freed at once: its cancel click may be what is unwinding
     FTask = nullptr;
     for (const QPointer<QWidget> &w : FDisabledForTask)
         if (w)

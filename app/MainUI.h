@@ -17,7 +17,9 @@ class FXPopupMenu;
 class FXProgress;
 class FXTextBox;
 class FXValueTextBox;
-class TAppTaskWindow;
+class FXAppManager;
+class FXTaskExecutingTemplate;
+using TAppTaskWindow = FXTaskExecutingTemplate;
 class TForm1;
 class TTrackInfoCache;
 class QImage;
@@ -59,7 +61,9 @@ class TForm1 : public TAppWindow
     Q_OBJECT
 public:
     // appDataFolder: where settings.ini lives (ends with '/'); empty for the user's default.
-    explicit TForm1(const QString &appDataFolder = QString());
+    // singleInstance: a second start hands over to the first (off for tests that open windows
+    // one after the other in one process).
+    explicit TForm1(const QString &appDataFolder = QString(), bool singleInstance = true);
     ~TForm1() override;
 
     // --- operations ---------------------------------------------------------------------------
@@ -76,10 +80,6 @@ public:
     // loader when the settings allow it (FileCache).
     void GetFileCache(const QString &AFilePath, QString &ADisplayName, QImage &AArtwork);
     TTrackInfoCache *FileCache() const { return FFileCache.get(); }
-    // The application manager's update-check interval until the manager lands here.
-    int UpdateCheckInterval = 7;
-    // The user-initiated update check that "Check for updates" of the About dialog asks for.
-    std::function<void()> OnCheckForUpdates;
     ISyncUI &SyncUI() { return FSyncUI; }
     QString AppDataFolder() const { return FAppData; }
     // True while a scan, formatting or a transfer runs.
@@ -128,6 +128,7 @@ public:
     FXButton *FXButton14;
     FXTextBox *FXTextBox3;
     FXPopupMenu *FXPopupMenu1;
+    FXAppManager *FXAppManager1;
 
     // --- handlers -----------------------------------------------------------------------------
     void FormCreate();

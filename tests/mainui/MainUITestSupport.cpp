@@ -2,6 +2,7 @@
 
 #include "VFX.Button.h"
 #include "VFX.Lists.h"
+#include "VFX.TextBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,6 +32,15 @@ void TModalScript::Answer(const QString &buttonText)
     Then([buttonText](QWidget *d) { ClickButton(d, buttonText); });
 }
 
+QString DialogTitle(QWidget *dialog)
+{
+    if (!dialog->windowTitle().isEmpty())
+        return dialog->windowTitle();
+    // The toolkit's dialogs put their title in a text box of its own.
+    auto *title = dialog->findChild<FXTextBox *>(QStringLiteral("DialogTitle"));
+    return title ? title->Text() : QString();
+}
+
 void TModalScript::Poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
@@ -40,11 +50,11 @@ void TModalScript::Poll()
     modal->setProperty("_vtr_scripted", true);
     if (FSteps.isEmpty()) {
         // Not expected: noted and closed, so the test fails instead of waiting for ever.
-        Titles.append("unexpected: " + modal->windowTitle());
+        Titles.append("unexpected: " + DialogTitle(modal));
         QTimer::singleShot(0, modal, [modal] { modal->close(); });
         return;
     }
-    Titles.append(modal->windowTitle());
+    Titles.append(DialogTitle(modal));
     if (qEnvironmentVariableIsSet("VTR_TRACE_MODALS"))
         fprintf(stderr, "modal: %s\n", qPrintable(modal->windowTitle()));
     auto step = FSteps.takeFirst();

@@ -39,6 +39,8 @@ private:
     QTimer *FTimer;
 };
 
+// A dialog's caption, else its title line.
+QString DialogTitle(QWidget *dialog);
 // The toolkit button with this text below root (visible ones first), or null.
 FXButton *FindButton(QWidget *root, const QString &text);
 // Clicks a widget with the left button at pos (its centre by default) and lets events run.

@@ -9,6 +9,7 @@
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
 #include "VFX.Edit.h"
+#include "VFX.FormTemplates.h"
 #include "VFX.Lists.h"
 #include "VFX.PopupMenu.h"
 #include "VFX.TextBox.h"
@@ -33,13 +34,20 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TStick> stick;
     std::unique_ptr<TForm1> form;
-    QString lib, config;
+    QString lib, config, xdgHome;
 
     void SetUp() override
     {
         TSelectUSBForm::EnumerationDelayMs = 0;
         lib = dir.path() + "/library/";
-        config = dir.path() + "/config/";
+        // The program's own folders (settings.ini, windows.ini): the application manager fixes
+        // them once per process, so one folder serves every test and is emptied for each.
+        static QTemporaryDir xdg;
+        qputenv("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
+        xdgHome = xdg.path() + "/";
+        for (const QString &f : {xdgHome + "Vantor Software", xdgHome + "Packages"})
+            QDir(f).removeRecursively();
+        config = xdgHome + "Vantor Software/Rovatune/";
         QDir().mkpath(lib);
         QDir().mkpath(config);
         UseStick(40 * 1024, 32);
@@ -85,7 +93,8 @@ protected:
     {
         AppState() = TAppState();
         AppState().Drives = stick->Sources();
-        form = std::make_unique<TForm1>(config);
+        form = std::make_unique<TForm1>(QString(), /*singleInstance=*/false);
+        ASSERT_EQ(form->AppDataFolder(), config);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -223,6 +232,7 @@ TEST_F(MainWindowTest, FirstRunToWrittenStickAndBack)
     TMemIniFile settings(config + "settings.ini");
     EXPECT_EQ(settings.ReadString("Status", "Last loaded drive", ""), Root());
     EXPECT_EQ(settings.ReadString("Database", "Library path", ""), lib);
+    EXPECT_TRUE(QFile::exists(xdgHome + "Packages/rovatune/windows.ini"));
 
     // Back again: the last drive opens with the tracks on it ticked.
     form.reset();

@@ -44,8 +44,11 @@ protected:
     std::unique_ptr<TDemo> Demo;
     std::unique_ptr<TForm1> Form;
 
+    QTemporaryDir Xdg;  // the application manager's folders (windows.ini, configurations.ini)
+
     void SetUp() override
     {
+        qputenv("XDG_CONFIG_HOME", Xdg.path().toLocal8Bit());
         qputenv("VTR_DARK_MODE", "light");
         ThemeManager->UpdateThemeInformation();
         AppState() = TAppState();
@@ -61,7 +64,7 @@ protected:
 
     void Open()
     {
-        Form = std::make_unique<TForm1>(Demo->AppDataFolder);
+        Form = std::make_unique<TForm1>(Demo->AppDataFolder, /*singleInstance=*/false);
         Form->resize(900, 700);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
