@@ -19,4 +19,3 @@ int AppQuickChoice(const QString &title, const QString &text, const QStringList 
 {
     return QuickChoice(title, text, buttons);
 }
-

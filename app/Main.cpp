@@ -2,13 +2,13 @@
 //   rovatune          the program
 //   rovatune --demo   with a sample library and a sample stick in a new temporary folder
 #include "AppDialogs.h"
+#include "VFX.FormTemplates.h"
 #include "AppState.h"
 #include "Demo.h"
 #include "FileCache.h"
 #include "MainUI.h"
 #include "VFX.AppManager.h"
 #include "VFX.ErrorReport.h"
-#include "VFX.FormTemplates.h"
 #include "VFX.ThemeManager.h"
 
 #include <QDir>
