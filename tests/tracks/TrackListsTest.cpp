@@ -4,7 +4,11 @@
 #include "AppState.h"
 #include "Demo.h"
 #include "FileCache.h"
+#include "AboutUI.h"
 #include "MainUI.h"
+#include "SettingsUI.h"
+#include "VFX.AppManager.h"
+#include "VFX.Slider.h"
 #include "MainUITestSupport.h"
 #include "SyncModel.h"
 #include "support/QtPrinters.h"
@@ -253,6 +257,39 @@ TEST_F(TrackLists, DoubleClickSpaceCursorAndCopyPath)
     QTest::mouseMove(Library(), ItemPoint(Library(), 3, 150));
     QApplication::processEvents();
     EXPECT_EQ(Library()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(TrackLists, SettingsFromTheHeaderActOnTheWindow)
+{
+    Open();
+    EXPECT_FALSE(Form->FXButton14->isVisible());
+    const int before = Form->FXAppManager1->UpdateCheckInterval();
+    TModalScript script;
+    script.Then([](QWidget *d) {
+        auto *settings = qobject_cast<TSettingsForm *>(d);
+        ASSERT_NE(settings, nullptr);
+        Click(settings->FXCheckBox3);  // Display "copy path"
+        FXSlider *s = settings->FXSlider1;
+        QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, QPoint(1, s->height() / 2));
+        QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(1, s->height() / 2));
+        Click(settings->FXButton1);  // Done
+    });
+    Click(Form->FXButton9);
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(AppState().DisplayCopyPath);
+    EXPECT_TRUE(Form->FXButton14->isVisible());
+    EXPECT_EQ(Form->FXAppManager1->UpdateCheckInterval(), -1);
+    EXPECT_NE(before, -1);
+
+    // About shows the manager's version without the build number; Close changes nothing.
+    script.Then([](QWidget *d) {
+        auto *about = qobject_cast<TAboutForm *>(d);
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->FXValueTextBox1->Text(), QStringLiteral("Version 1.1.0"));
+        Click(about->FXButton1);
+    });
+    Click(Form->FXButton2);
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !QApplication::activeModalWidget(); }));
 }
 
 TEST_F(TrackLists, ClosingWhileLoadersRunNeitherHangsNorCrashes)
