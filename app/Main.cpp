@@ -12,6 +12,7 @@
 #include "VFX.ThemeManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
@@ -33,6 +34,9 @@ int main(int argc, char **argv)
             return 1;
         }
         ApplyDemo(AppState(), *demo);
+        // The application manager's own files (window placement, last update check) go to the
+        // demo's folder too, so a demo leaves the user's configuration as it was.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(demo->Folder + QStringLiteral("/config")));
         std::printf("rovatune: demo library %s, demo stick %s\n", qPrintable(demo->LibraryPath),
                     qPrintable(demo->StickRoot));
         std::fflush(stdout);
