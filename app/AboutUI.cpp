@@ -11,7 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-QString ShortVersion(const QString &version)
+QString VersionWithoutBuild(const QString &version)
 {
     const QStringList parts = version.split(QLatin1Char('.'));
     return parts.mid(0, 3).join(QLatin1Char('.'));
@@ -102,5 +102,5 @@ TAboutForm::TAboutForm(QWidget *AOwner, const QString &AppVersion) : FXDialogFor
 
 void TAboutForm::FormCreate()
 {
-    FXValueTextBox1->SetValue(ShortVersion(FAppVersion));
+    FXValueTextBox1->SetValue(VersionWithoutBuild(FAppVersion));
 }

@@ -31,4 +31,4 @@ private:
 };
 
 // "1.1.0.0" -> "1.1.0": major.minor.maintenance, as the main window's footer shows it.
-QString ShortVersion(const QString &version);
+QString VersionWithoutBuild(const QString &version);

@@ -1,7 +1,10 @@
 #include "MainUI.h"
 
 #include "AppDialogs.h"
+#include "AboutUI.h"
 #include "AppSettings.h"
+#include "FileCache.h"
+#include "SettingsUI.h"
 #include "AppState.h"
 #include "DriveConfig.h"
 #include "MediaScan.h"
@@ -27,6 +30,7 @@
 #include "VFX.FormTemplates.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -35,6 +39,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 const QString kAppVersion = QStringLiteral("1.1.0.0");
@@ -93,17 +98,6 @@ QString ShortVersion(const QString &v)
         parts.removeLast();
     return parts.join('.');
 }
-
-// The track label until tags are read: the path below root without the extension, folders
-// separated by " / ".
-QString PlainTrackName(const QString &path, const QString &root)
-{
-    QString name = path.startsWith(root) ? path.mid(root.size()) : path.mid(path.lastIndexOf('/') + 1);
-    const int dot = name.lastIndexOf('.');
-    if (dot > name.lastIndexOf('/') + 1)
-        name.truncate(dot);
-    return name.replace('/', QStringLiteral(" / "));
-}
 } // namespace
 
 // Counts a job as running; after the outermost one, a close that was confirmed meanwhile goes on.
@@ -156,12 +150,36 @@ TForm1::TForm1(const QString &appDataFolder, bool singleInstance) : FSyncUI(*thi
     BuildDriveScreen();
 
     FXPopupMenu1 = new FXPopupMenu(this);
+    // Each finished loader refreshes both lists; the cache never calls back into a window that is
+    // being destroyed (it is detached first, below).
+    FFileCache = std::make_unique<TTrackInfoCache>(AppState(), [this] { UpdateComparisonUI(); });
+    FFileCache->SetArtworkSize(int(std::ceil(32 * devicePixelRatioF())));
     // The manager's start-up (single instance, placement, update check) comes before FormCreate.
     FXAppManager1->Loaded();
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    FFileCache.reset();
+}
+
+void TForm1::GetFileCache(const QString &AFilePath, QString &ADisplayName, QImage &AArtwork)
+{
+    FFileCache->GetFileCache(AFilePath, ADisplayName, AArtwork);
+}
+
+void TForm1::ShowTrackPicture(TIconViewControl *View, const QImage &Picture)
+{
+    if (Picture.isNull()) {
+        View->ImageScale = 0.75;
+        View->Image()->SetGlyphs(IconGlyph(kGlyphMusic));
+        return;
+    }
+    View->ImageScale = 1.0;
+    View->Image()->SetSelectPicture(Picture);
+    View->Image()->SetIconType(FXIconType::Image);
+}
 
 void TForm1::BuildHeader()
 {
@@ -655,14 +673,19 @@ void TForm1::FXButton1Click(QWidget *)
 
 void TForm1::FXButton2Click(QWidget *)
 {
-    AppQuickMessage(QStringLiteral("About Rovatune"),
-                    QStringLiteral("Rovatune %1\n\nKeeps a USB stick for your car in step with your music library.\n\n"
-                                   "\u00A9 Vantor Software")
-                        .arg(ShortVersion(kAppVersion)));
+    TAboutForm about(this, FXAppManager1->AppVersion());
+    if (about.ShowModal() == TAboutForm::mrCheckForUpdates)
+        FXAppManager1->InitiateUserUpdateCheck();
 }
 
 void TForm1::FXButton9Click(QWidget *)
 {
+    {
+        TSettingsForm settings(this, AppState(),
+                               TUpdateInterval{[this] { return FXAppManager1->UpdateCheckInterval(); },
+                                               [this](int v) { FXAppManager1->SetUpdateCheckInterval(v); }});
+        settings.ShowModal();
+    }
     UpdateUISettings();
 }
 
@@ -783,8 +806,12 @@ void TForm1::FXLinearControlList2BeforeDrawItem(QWidget *, int AIndex, const QRe
     if (AIndex < 0 || AIndex >= s.LibraryFiles.Count())
         return;
     const QString path = s.LibraryFiles[AIndex];
+    QString name;
+    QImage picture;
+    GetFileCache(path, name, picture);
     FXTextBox9->setGeometry(80, 0, std::max(10, ARect.width() - 88), ARect.height());
-    FXTextBox9->SetText(PlainTrackName(path, s.LibraryPath));
+    FXTextBox9->SetText(name);
+    ShowTrackPicture(FXIconView4, picture);
     FXCheckBox1->SetChecked(s.WantedFiles.Contains(path));
 }
 
@@ -794,8 +821,12 @@ void TForm1::FXLinearControlList1BeforeDrawItem(QWidget *, int AIndex, const QRe
     if (AIndex < 0 || AIndex >= DriveItemCount(s))
         return;
     const QString path = DriveItemPath(s, AIndex);
+    QString name;
+    QImage picture;
+    GetFileCache(path, name, picture);
     FXTextBox8->setGeometry(48, 0, std::max(10, ARect.width() - 96), ARect.height());
-    FXTextBox8->SetText(PlainTrackName(path, s.DrivePath));
+    FXTextBox8->SetText(name);
+    ShowTrackPicture(FXIconView3, picture);
     FXIconView5->setGeometry(ARect.width() - 40, 6, 28, 28);
     FXIconView5->setVisible(false);
     if (s.FilesToAdd.Contains(path)) {

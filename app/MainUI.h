@@ -21,6 +21,8 @@ class FXAppManager;
 class FXTaskExecutingTemplate;
 using TAppTaskWindow = FXTaskExecutingTemplate;
 class TForm1;
+class TTrackInfoCache;
+class QImage;
 
 using TLayoutControl = TAppLayout;
 using TIconViewControl = TAppIconView;
@@ -74,6 +76,10 @@ public:
     void FilterLeft();
     void FilterRight();
     void FilterOnCheck(QObject *Sender);
+    // The display name and picture (null for none) of a library or drive-side path; starts a
+    // loader when the settings allow it (FileCache).
+    void GetFileCache(const QString &AFilePath, QString &ADisplayName, QImage &AArtwork);
+    TTrackInfoCache *FileCache() const { return FFileCache.get(); }
     ISyncUI &SyncUI() { return FSyncUI; }
     QString AppDataFolder() const { return FAppData; }
     // True while a scan, formatting or a transfer runs.
@@ -174,7 +180,11 @@ private:
     void ShowTask();
     void CloseTask();
 
+    // Fills a list template's picture slot with a track's picture, or the default glyph.
+    void ShowTrackPicture(TIconViewControl *View, const QImage &Picture);
+
     TForm1SyncUI FSyncUI;
+    std::unique_ptr<TTrackInfoCache> FFileCache;
     QString FAppData;
     bool FAppWantsClose = false;
     bool FCloseConfirmed = false;

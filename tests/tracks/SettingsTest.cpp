@@ -208,7 +208,7 @@ TEST_F(SettingsWindow, DoneClosesWithOk)
 
 TEST(AboutWindow, VersionAndResults)
 {
-    EXPECT_EQ(ShortVersion(QStringLiteral("1.1.0.0")), QStringLiteral("1.1.0"));
+    EXPECT_EQ(VersionWithoutBuild(QStringLiteral("1.1.0.0")), QStringLiteral("1.1.0"));
     TAboutForm form(nullptr, QStringLiteral("1.1.0.0"));
     EXPECT_EQ(form.Caption(), QStringLiteral("About"));
     EXPECT_EQ(form.FXTextBox1->Text(), QStringLiteral("Rovatune"));
