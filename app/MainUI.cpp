@@ -126,6 +126,8 @@ private:
 TForm1::TForm1(const QString &appDataFolder, bool singleInstance) : FSyncUI(*this), FAppData(appDataFolder)
 {
     setObjectName(QStringLiteral("Form1"));
+    SetCaption(QStringLiteral("Rovatune"));
+    OnCloseQuery = [this](QObject *, bool &canClose) { canClose = FormCloseQuery(); };
     FXAppManager1 = new FXAppManager(this);
     FXAppManager1->SetApplicationIdentifier(QStringLiteral("rovatune"));
     FXAppManager1->SetUpdateCheckInterval(7);
@@ -543,15 +545,6 @@ bool TForm1::FormCloseQuery()
     return true;
 }
 
-void TForm1::closeEvent(QCloseEvent *e)
-{
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    e->accept();
-}
-
 void TForm1::RunBusy(const std::function<void()> &job)
 {
     TBusyScope busy(*this);
@@ -646,7 +639,7 @@ void TForm1::FXButton1Click(QWidget *)
         root = PickDrive();
     } else {
         TSelectUSBForm picker(this, AppState().Drives);
-        if (picker.exec() == QDialog::Accepted)
+        if (picker.ShowModal() == mrOk)
             root = picker.Selected;
     }
     if (!root.isEmpty())
@@ -885,7 +878,7 @@ bool TForm1::eventFilter(QObject *o, QEvent *e)
             break;
         }
     }
-    return TAppWindow::eventFilter(o, e);
+    return FXForm::eventFilter(o, e);
 }
 
 // --- task window --------------------------------------------------------------------------------
@@ -897,7 +890,8 @@ void TForm1::ShowTask()
     // Nothing behind the task window takes the mouse or the keyboard while it is up.
     FDisabledForTask.clear();
     for (QObject *o : children())
-        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->isEnabled()) {
+        // The caption bar stays live: closing the window asks and stops the job.
+        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->isEnabled() && w != TitleBarPanel()) {
             w->setEnabled(false);
             FDisabledForTask << w;
         }

@@ -3,6 +3,7 @@
 // lists, the header and footer buttons, and the sync engine's window side (ISyncUI).
 
 #include "AppControls.h"
+#include "VFX.Forms.h"
 #include "SyncUI.h"
 
 #include <QPointer>
@@ -54,7 +55,7 @@ private:
     TForm1 &F;
 };
 
-class TForm1 : public TAppWindow
+class TForm1 : public FXForm
 {
     Q_OBJECT
 public:
@@ -154,7 +155,6 @@ public:
     void FXLinearControlList2MouseMove(QWidget *Sender, int X, int Y);
 
 protected:
-    void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
     // FormCloseQuery: true when the window may close now.
     bool FormCloseQuery();
