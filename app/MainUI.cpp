@@ -895,6 +895,8 @@ void TForm1::ShowTask()
             w->setEnabled(false);
             FDisabledForTask << w;
         }
+    // Fill forms keep clear the caption-bar height their window publishes.
+    setProperty("TitlebarHeight", GetTitlebarHeight());
     FTask = new TAppTaskWindow(this);
     FTask->SetProgressKind(FXProgressKind::Normal);
     FTask->show();
