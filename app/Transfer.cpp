@@ -274,7 +274,7 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
             if (source.isEmpty())
                 source = LocalFileToLibrary(state, target);
             if (platform::FileExists(source))
-                copier.Copy(source, target);
+                ui.RunBlocking([&] { copier.Copy(source, target); });
         }
         copier.Finish();
 
