@@ -276,7 +276,7 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
             if (platform::FileExists(source))
                 ui.RunBlocking([&] { copier.Copy(source, target); });
         }
-        copier.Finish();
+        ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
 
         RebuildIgnoredTracks(state);
         ui.TaskSetTitle(QStringLiteral("Step 3/3 Writing drive configuration"));
