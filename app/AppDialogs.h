@@ -16,5 +16,3 @@ bool AppQuickQuestion(const QString &title, const QString &text);
 // One plain button per text; the 0-based index clicked, -1 when closed otherwise.
 int AppQuickChoice(const QString &title, const QString &text, const QStringList &buttons);
 
-// Gives the application manager its windows (messages, the update check screen, the update offer).
-void InstallUpdateWindows();

@@ -2,6 +2,7 @@
 //   rovatune          the program
 //   rovatune --demo   with a sample library and a sample stick in a new temporary folder
 #include "AppDialogs.h"
+#include "VFX.FormTemplates.h"
 #include "AppState.h"
 #include "Demo.h"
 #include "MainUI.h"

@@ -64,7 +64,7 @@ QString RandomIdentifier()
 // (a file written under another locale).
 QDate ReadShortDate(const QString &Text)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     QDate date = locale.toDate(Text, QLocale::ShortFormat);
     if (date.isValid()) {
         const QString format = locale.dateFormat(QLocale::ShortFormat);
@@ -77,7 +77,7 @@ QDate ReadShortDate(const QString &Text)
 
 QString ShortDate(const QDate &Date)
 {
-    return QLocale::system().toString(Date, QLocale::ShortFormat);
+    return QLocale().toString(Date, QLocale::ShortFormat);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ FXUpdateOffer ResolveUpdateOffer(bool Forced)
     return offer;
 }
 
-void ShowUpdateOffer(QWidget *Owner, bool Forced)
+void PresentUpdateCheckResult(QWidget *Owner, bool Forced)
 {
     const FXUpdateOffer offer = ResolveUpdateOffer(Forced);
     switch (offer.Kind) {
@@ -135,38 +135,6 @@ void ShowUpdateOffer(QWidget *Owner, bool Forced)
             Windows().ShowUpdateWindow(Owner, offer);
         break;
     }
-}
-
-void DownloadAndStartInstaller(const FXUpdateOffer &Offer, QObject *Context,
-                               std::function<void(bool, const QString &)> Done)
-{
-    const QString url = Offer.DownloadURL;
-    const QString name = (Offer.AppName.isEmpty() ? QStringLiteral("update") : Offer.AppName) +
-                         QStringLiteral("-setup");
-    const QStringList parameters = Offer.InstallParameters.split(QChar(' '), Qt::SkipEmptyParts);
-    QPointer<QObject> context = Context;
-    QThread *worker = QThread::create([url, name, parameters, context, Done] {
-        QString path, error;
-        try {
-            path = HttpsDownloadProgram(url, name, THttpsOptions());
-        } catch (const Exception &e) {
-            error = e.Message();
-        }
-        if (!context)
-            return;
-        QMetaObject::invokeMethod(
-            context.data(),
-            [path, error, parameters, Done] {
-                if (!error.isEmpty())
-                    return Done(false, error);
-                if (!StartDownloadedProgram(path, parameters))
-                    return Done(false, QStringLiteral("The installer could not be started"));
-                Done(true, QString());
-            },
-            Qt::QueuedConnection);
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }
 
 QString DefaultUpdateEndpoint()
@@ -447,8 +415,13 @@ FXAppManager::FXAppManager(QObject *Owner) : QObject(Owner)
     SetApplicationIdentifier(RandomIdentifier());
     // Saving must happen while the window still exists.
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                &FXAppManager::ApplicationClose);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            try {
+                ApplicationClose();
+            } catch (const std::exception &) {
+                // Nothing may leave a signal; the next start reads what was saved before.
+            }
+        });
 }
 
 FXAppManager::~FXAppManager()
@@ -570,7 +543,7 @@ void FXAppManager::ApplicationOpen()
     m->LoadSettings();
     for (const QString &entry : FAppDataStructure)
         ForceFolder(AppData() + entry);
-    if (FUpdateCheckInterval == -1 || FTerminating)
+    if (FUpdateCheckInterval < 0 || FTerminating)  // -1: never
         return;
     const QDateTime last = m->LastUpdateCheck();
     const qint64 days = last.isValid() ? last.secsTo(QDateTime::currentDateTime()) / 86400
@@ -622,7 +595,7 @@ void FXAppManager::CheckCompleted()
     if (OnUpdateChecked)
         OnUpdateChecked(this);
     if (FAutomaticTasks.Contains(FXAppTask::UpdatePrompt))
-        ShowUpdateOffer(MainForm, FAutomaticTasks.Contains(FXAppTask::UpdateForce));
+        PresentUpdateCheckResult(MainForm, FAutomaticTasks.Contains(FXAppTask::UpdateForce));
     if (FAutomaticTasks.Contains(FXAppTask::UpdateShowUserScreen) && FormPrompt) {
         if (Windows().CloseUpdateCheckScreen)
             Windows().CloseUpdateCheckScreen(FormPrompt);

@@ -51,7 +51,7 @@ enum class FXOtherInstanceAction { Nothing, Close, KillProcess };
 using FXNotifyEvent = std::function<void(QObject *Sender)>;
 using FXOnOtherInstance = std::function<void(QObject *Sender, FXOtherInstanceAction &Action)>;
 
-// What the end of an update check presents (ShowUpdateOffer).
+// What the end of an update check presents.
 struct FXUpdateOffer
 {
     enum class TKind { Nothing, CheckFailed, LinkMissing, Offer };
@@ -76,27 +76,19 @@ struct FXUpdateWindows
         ShowUpdateCheckScreen;
     // Closes what ShowUpdateCheckScreen returned.
     std::function<void(QWidget *Screen)> CloseUpdateCheckScreen;
-    // The update window, shown not modally (Offer.Kind is Offer). It downloads with
-    // HttpsDownloadProgram off the UI thread after the user pressed "Download" and starts the
-    // file with StartDownloadedProgram(path, InstallParameters split at blanks).
+    // The update window, shown not modally (Offer.Kind is Offer); it downloads and starts the
+    // installer only after the user pressed "Download".
     std::function<void(QWidget *Owner, const FXUpdateOffer &Offer)> ShowUpdateWindow;
 };
 void SetUpdateWindows(const FXUpdateWindows &Windows);
 const FXUpdateWindows &UpdateWindows();
 
-// The update window's "Download": downloads Offer.DownloadURL (https only, certificate checked)
-// on a worker thread into a new private folder, then on the UI thread starts it with
-// Offer.InstallParameters split at blanks. Done runs on the UI thread: Started true, or false with
-// the reason (the window then shows its error panel). Dropped when Context is gone by then.
-void DownloadAndStartInstaller(const FXUpdateOffer &Offer, QObject *Context,
-                               std::function<void(bool Started, const QString &Error)> Done);
-
 // From the last check's state: a failed check, a newer version without a download address, a
 // newer version to offer, or nothing (same or older version).
 FXUpdateOffer ResolveUpdateOffer(bool Forced);
-// ShowUpdateOffer: ResolveUpdateOffer, then the message or the update window through
-// UpdateWindows().
-void ShowUpdateOffer(QWidget *Owner, bool Forced);
+// The completion step's presentation: ResolveUpdateOffer, then the message or the update window
+// through UpdateWindows() (the toolkit's ShowUpdateOffer behind them).
+void PresentUpdateCheckResult(QWidget *Owner, bool Forced);
 
 // The update service address: VTR_UPDATE_ENDPOINT from the environment when set and not empty,
 // else the build setting of the same name; empty when neither gives one.

@@ -38,18 +38,23 @@ QUrl CheckedUrl(const QString &Url)
     return url;
 }
 
+QList<QSslCertificate> ExtraCertificates()
+{
+    const QString extra = qEnvironmentVariable("VTR_HTTPS_EXTRA_CA");
+    if (extra.isEmpty())
+        return {};
+    const QList<QSslCertificate> certs = QSslCertificate::fromPath(extra, QSsl::Pem);
+    if (certs.isEmpty())
+        throw EHttpsError(QStringLiteral("No certificate could be read from \"%1\"").arg(extra));
+    return certs;
+}
+
 QSslConfiguration SecureConfiguration()
 {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setProtocol(QSsl::TlsV1_2OrLater);
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString extra = qEnvironmentVariable("VTR_HTTPS_EXTRA_CA");
-    if (!extra.isEmpty()) {
-        const QList<QSslCertificate> certs = QSslCertificate::fromPath(extra, QSsl::Pem);
-        if (certs.isEmpty())
-            throw EHttpsError(QStringLiteral("No certificate could be read from \"%1\"").arg(extra));
-        ssl.addCaCertificates(certs);
-    }
+    ssl.addCaCertificates(ExtraCertificates());
     return ssl;
 }
 
@@ -191,6 +196,16 @@ void SetHttpsTimeoutMs(int Milliseconds)
 void SetThreadCancelFlag(THttpsCancelFlag Flag)
 {
     tCancel = std::move(Flag);
+}
+
+void AddExtraCertificatesToDefaultConfiguration()
+{
+    const QList<QSslCertificate> certs = ExtraCertificates();
+    if (certs.isEmpty())
+        return;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(certs);
+    QSslConfiguration::setDefaultConfiguration(ssl);
 }
 
 QByteArray HttpsGet(const QString &Url, const THttpsOptions &Options)

@@ -41,6 +41,11 @@ void SetHttpsTimeoutMs(int Milliseconds);
 using THttpsCancelFlag = std::shared_ptr<std::atomic_bool>;
 void SetThreadCancelFlag(THttpsCancelFlag Flag);
 
+// Adds the certificates of VTR_HTTPS_EXTRA_CA to the process's default TLS configuration, so other
+// network users of the program (the update window's download) trust the same servers. Nothing
+// when it is unset; throws EHttpsError when the file holds no certificate.
+void AddExtraCertificatesToDefaultConfiguration();
+
 QByteArray HttpsGet(const QString &Url, const THttpsOptions &Options);
 QByteArray HttpsPost(const QString &Url, const QByteArray &Body, const THttpsOptions &Options);
 

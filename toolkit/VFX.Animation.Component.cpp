@@ -1,11 +1,9 @@
 #include "VFX.Animation.Component.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaProperty>
 #include <QVariant>
 
-#include <thread>
 
 QObject *ResolvePropertyPath(QObject *Object, QString &Path)
 {
@@ -22,23 +20,11 @@ QObject *ResolvePropertyPath(QObject *Object, QString &Path)
     return Object;
 }
 
-struct FXAnimationController::Run
-{
-    std::atomic<bool> Terminated{false};
-    std::atomic<bool> Paused{false};
-    FXAnimationController *Owner = nullptr; // used on the UI thread only while !Terminated
-    // A copy of the settings taken at Start; the worker reads only these.
-    int Total = 0, Sleep = 0;
-    FXDelayPlan DelayPlan{0, 1};
-    bool Latency = false, CanSkip = true, Loop = false, LoopDelay = false;
-};
-
 FXAnimationController::FXAnimationController(QObject *AOwner) : QObject(AOwner) {}
 
 FXAnimationController::~FXAnimationController()
 {
-    if (FRun)
-        FRun->Terminated = true;
+    *FAlive = false;
 }
 
 bool FXAnimationController::PropertyUsable() const
@@ -83,19 +69,18 @@ void FXAnimationController::Start()
     const FXStepPlan plan = ComputeStepPlan(FDuration, FSteps);
     FTotal = plan.TotalSteps;
     FSleep = plan.SleepMs;
-    auto run = std::make_shared<Run>();
-    run->Owner = this;
-    run->Total = FTotal;
-    run->Sleep = FSleep;
-    run->DelayPlan = ComputeDelayPlan(FDelay, FDelayMaxSegment);
-    run->Latency = LatencyAdjustments;
-    run->CanSkip = LatencyCanSkipSteps;
-    run->Loop = Loop;
-    run->LoopDelay = LoopDelay;
-    FRun = run;
+    const FXDelayPlan delay = ComputeDelayPlan(FDelay, FDelayMaxSegment);
+    // The settings of a run are fixed at its start.
+    FDelayMs = delay.Count * delay.SegmentMs;
+    FRunLatency = LatencyAdjustments;
+    FRunCanSkip = LatencyCanSkipSteps;
+    FRunLoop = Loop;
+    FRunLoopDelay = LoopDelay;
+    ++FRunId;
+    FPhase = Phase::Delay;
+    FPausedDue = -1;
     FStatus = FXTaskStatus::Running;
-    RunOnUIThread([] {}); // make sure the hand-over target exists on this (UI) thread
-    std::thread([run] { Work(run); }).detach();
+    Schedule(FXAnimationClock::Now() + FDelayMs);
 }
 
 void FXAnimationController::StartInverse()
@@ -110,9 +95,8 @@ void FXAnimationController::Stop()
 {
     if (FStatus == FXTaskStatus::Stopped)
         return;
-    if (FRun)
-        FRun->Terminated = true;
-    FRun.reset();
+    Unschedule();
+    ++FRunId;
     FStatus = FXTaskStatus::Stopped;
 }
 
@@ -128,9 +112,15 @@ void FXAnimationController::SetPaused(bool Value)
 {
     if (FStatus == FXTaskStatus::Stopped)
         return;
+    if (Value && FStatus == FXTaskStatus::Running) {
+        // Keeps the distance to the next step for the resume.
+        FPausedDue = Scheduled() ? Due() - FXAnimationClock::Now() : 0;
+        Unschedule();
+    } else if (!Value && FStatus == FXTaskStatus::Paused) {
+        Schedule(FXAnimationClock::Now() + std::max<qint64>(0, FPausedDue));
+        FPausedDue = -1;
+    }
     FStatus = Value ? FXTaskStatus::Paused : FXTaskStatus::Running;
-    if (FRun)
-        FRun->Paused = Value;
 }
 
 double FXAnimationController::Percent() const
@@ -140,85 +130,56 @@ double FXAnimationController::Percent() const
     return double(FStep) / (FTotal - 1);
 }
 
-// Runs on the worker thread. Only `run` is read here; the controller is touched inside the
-// UI-thread closures, after checking run->Terminated there.
-void FXAnimationController::Work(std::shared_ptr<Run> run)
+// One tick of the run, on the UI thread: the end of a delay, or one step.
+void FXAnimationController::Tick(qint64 Due)
 {
-    auto ui = [&run](const std::function<void(FXAnimationController *)> &fn) {
-        return RunOnUIThread([&run, &fn] {
-            if (!run->Terminated)
-                fn(run->Owner);
-        }) && !run->Terminated;
-    };
-    auto sleepMs = [](int ms) {
-        if (ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    };
-    auto delay = [&] {
-        for (int i = 0; i < run->DelayPlan.Count && !run->Terminated; ++i)
-            sleepMs(run->DelayPlan.SegmentMs);
-    };
-
-    delay();
-    if (run->Terminated)
+    if (FStatus != FXTaskStatus::Running)
         return;
-    if (!ui([](FXAnimationController *c) {
-            c->BeginRun();
-            if (c->OnStart)
-                c->OnStart(c);
-        }))
-        return;
-    for (;;) {
-        int step = 0;
-        while (step < run->Total) {
-            if (run->Terminated)
-                return;
-            if (run->Paused) {
-                sleepMs(5);
-                continue;
-            }
-            qint64 elapsed = 0;
-            if (!ui([step, run, &elapsed](FXAnimationController *c) {
-                    c->FStep = step;
-                    c->ApplyStep(step, run->Total);
-                    QElapsedTimer t;
-                    t.start();
-                    if (c->OnStep)
-                        c->OnStep(c, step, run->Total);
-                    elapsed = t.elapsed();
-                }))
-                return;
-            if (step != run->Total - 1 && run->Sleep > 0) {
-                int wait = run->Sleep;
-                if (run->Latency)
-                    wait = LatencyAdjust(step, run->Total, elapsed, run->Sleep, run->CanSkip);
-                sleepMs(wait);
-            }
-            ++step;
-        }
-        if (run->Terminated)
+    const std::shared_ptr<bool> alive = FAlive;
+    const unsigned run = FRunId;
+    if (FPhase == Phase::Delay) {
+        BeginRun();
+        if (OnStart)
+            OnStart(this);
+        if (!Continues(alive, run))
             return;
-        if (!run->Loop) {
-            ui([](FXAnimationController *c) {
-                c->FStatus = FXTaskStatus::Stopped;
-                c->FRun.reset();
-                if (c->OnFinish)
-                    c->OnFinish(c);
-            });
+        FPhase = Phase::Steps;
+        FStep = 0;
+    } else if (FPhase == Phase::LoopDelay) {
+        if (LoopInverse)
+            Inverse = !Inverse;
+        if (OnLoop)
+            OnLoop(this);
+        if (!Continues(alive, run))
             return;
-        }
-        if (run->LoopDelay)
-            delay();
-        if (run->Terminated)
-            return;
-        if (!ui([](FXAnimationController *c) {
-                if (c->LoopInverse)
-                    c->Inverse = !c->Inverse;
-                if (c->OnLoop)
-                    c->OnLoop(c);
-            }))
-            return;
+        FPhase = Phase::Steps;
+        FStep = 0;
     }
+    ApplyStep(FStep, FTotal);
+    if (OnStep)
+        OnStep(this, FStep, FTotal);
+    if (!Continues(alive, run))
+        return;
+    if (FStep >= FTotal - 1) {
+        if (!FRunLoop) {
+            FStatus = FXTaskStatus::Stopped;
+            if (OnFinish)
+                OnFinish(this);
+            return;
+        }
+        FPhase = Phase::LoopDelay;
+        Schedule(FXAnimationClock::Now() + (FRunLoopDelay ? FDelayMs : 0));
+        return;
+    }
+    // The wait runs from the end of the step, as for a worker that sleeps after each hand-over;
+    // with latency adjustment the time the UI took (lateness included) is taken off it, and a
+    // slow UI skips steps instead of stretching the run.
+    const qint64 now = FXAnimationClock::Now();
+    int wait = FSleep;
+    if (FRunLatency)
+        wait = LatencyAdjust(FStep, FTotal, now - Due, FSleep, FRunCanSkip);
+    ++FStep;
+    Schedule(now + std::max(0, wait));
 }
 
 bool FXIntAnim::AcceptsType(int MetaTypeId) const

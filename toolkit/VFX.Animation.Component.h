@@ -1,12 +1,11 @@
 #pragma once
 // FXAnimationController and FXIntAnim: a component that steps an integer from a start to an end
-// value on its own worker thread, hands each value to the UI thread synchronously and can write
-// it into a named, possibly nested, integer property of a target ("Margins.Left") through Qt's
-// property system.
+// value, one step per period of the animation clock on the UI thread (VFX.Animations.h), and can
+// write it into a named, possibly nested, integer property of a target ("Margins.Left") through
+// Qt's property system.
 //
-// Stop never waits for the worker: it flags the run as terminated and the UI-thread side of every
-// hand-over checks that flag, so no value or event arrives after Stop (or the destructor) has
-// returned, and a worker blocked on its hand-over cannot deadlock the UI thread.
+// Stop, Restart and the destructor take the run off the clock: no value or event arrives after
+// they return, and nothing is left running that could touch a destroyed controller or target.
 
 #include "VFX.Animations.h"
 
@@ -21,18 +20,17 @@
 // the object holding the last part and leaves that part in Path; null when a part is missing.
 QObject *ResolvePropertyPath(QObject *Object, QString &Path);
 
-class FXAnimationController : public QObject
+class FXAnimationController : public QObject, public FXAnimationTicker
 {
     Q_OBJECT
 public:
     explicit FXAnimationController(QObject *AOwner = nullptr);
-    // Terminates a running worker without waiting for it.
     ~FXAnimationController() override;
 
     void Start();
     // Only when stopped: flip Inverse, then Start.
     void StartInverse();
-    // When running or paused: terminate the worker, status Stopped at once, no OnFinish.
+    // When running or paused: the run ends at once (status Stopped), no OnFinish.
     void Stop();
     // When running or paused: Stop, then Start.
     void Restart();
@@ -83,13 +81,24 @@ protected:
     QVariant ReadTarget() const;
     void WriteTarget(const QVariant &Value);
 
-private:
-    struct Run;
-    bool PropertyUsable() const;
-    static void Work(std::shared_ptr<Run> run);
+    void Tick(qint64 Due) override;
 
-    std::shared_ptr<Run> FRun;
-    std::atomic<FXTaskStatus> FStatus{FXTaskStatus::Stopped};
+private:
+    enum class Phase { Delay, Steps, LoopDelay };
+    bool PropertyUsable() const;
+    // A step's callbacks may stop, restart or delete the controller: true when this run goes on.
+    bool Continues(const std::shared_ptr<bool> &Alive, unsigned Run) const
+    {
+        return *Alive && FRunId == Run && FStatus != FXTaskStatus::Stopped;
+    }
+
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    unsigned FRunId = 0;
+    Phase FPhase = Phase::Delay;
+    qint64 FPausedDue = -1;
+    int FDelayMs = 0;
+    bool FRunLatency = false, FRunCanSkip = true, FRunLoop = false, FRunLoopDelay = false;
+    FXTaskStatus FStatus = FXTaskStatus::Stopped;
     QPointer<QObject> FComponent;
     bool FComponentBased = false;
     double FDelay = 0;

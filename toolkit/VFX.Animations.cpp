@@ -6,11 +6,14 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QRandomGenerator>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,233 @@ void SleepMs(int ms)
 }
 
 } // namespace
+
+// --- the animation clock ------------------------------------------------------------------------
+
+// One per process, used on the UI thread only. Never freed: tickers may be destroyed after the
+// application object (static objects), and they still take themselves off the list.
+struct FXClockState
+{
+    std::vector<FXAnimationTicker *> Tickers;
+    QPointer<QTimer> Timer;
+    QElapsedTimer Real;
+    bool Manual = false;
+    qint64 ManualNow = 0;
+    int Ticking = 0;
+
+    static FXClockState &Get()
+    {
+        static FXClockState *s = new FXClockState;
+        return *s;
+    }
+    FXClockState() { Real.start(); }
+
+    qint64 Now() const { return Manual ? ManualNow : Real.elapsed(); }
+
+    static bool OnUIThread()
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
+
+    // Steps everything due at Now (a step may schedule the next one for Now again).
+    void RunDue(qint64 Now)
+    {
+        ++Ticking;
+        for (int pass = 0; pass < 100000; ++pass) {
+            bool ran = false;
+            for (size_t i = 0; i < Tickers.size(); ++i) {
+                FXAnimationTicker *t = Tickers[i];
+                if (!t || t->FDue < 0 || t->FDue > Now)
+                    continue;
+                const qint64 due = t->FDue;
+                t->FDue = -1;
+                ran = true;
+                t->Tick(due);
+            }
+            if (!ran)
+                break;
+        }
+        --Ticking;
+        if (!Ticking)
+            Compact();
+        Rearm();
+    }
+
+    void Compact()
+    {
+        std::erase_if(Tickers, [](FXAnimationTicker *t) {
+            if (t && t->FDue < 0)
+                t->FListed = false;
+            return !t || !t->FListed;
+        });
+    }
+
+    void Shift(qint64 By)
+    {
+        for (FXAnimationTicker *t : Tickers)
+            if (t && t->FDue >= 0)
+                t->FDue += By;
+    }
+    int Count() const
+    {
+        int n = 0;
+        for (FXAnimationTicker *t : Tickers)
+            n += t && t->FDue >= 0;
+        return n;
+    }
+
+    // Real time: one single-shot timer for the earliest due time.
+    void Rearm()
+    {
+        if (Ticking || !OnUIThread())
+            return;
+        qint64 next = -1;
+        for (FXAnimationTicker *t : Tickers)
+            if (t && t->FDue >= 0 && (next < 0 || t->FDue < next))
+                next = t->FDue;
+        if (Manual || next < 0) {
+            if (Timer)
+                Timer->stop();
+            return;
+        }
+        if (!Timer) {
+            QTimer *timer = new QTimer(QCoreApplication::instance());
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, timer, [] {
+                FXClockState &c = FXClockState::Get();
+                c.RunDue(c.Now());
+            });
+            Timer = timer;
+        }
+        Timer->start(int(std::clamp<qint64>(next - Now(), 0, 1 << 30)));
+    }
+};
+
+FXAnimationTicker::~FXAnimationTicker()
+{
+    Unschedule();
+}
+
+void FXAnimationTicker::Schedule(qint64 Due)
+{
+    FXClockState &c = FXClockState::Get();
+    if (!FXClockState::OnUIThread())
+        return;
+    FDue = std::max<qint64>(0, Due);
+    if (!FListed) {
+        c.Tickers.push_back(this);
+        FListed = true;
+    }
+    c.Rearm();
+}
+
+void FXAnimationTicker::Unschedule()
+{
+    FDue = -1;
+    if (!FListed)
+        return;
+    FXClockState &c = FXClockState::Get();
+    auto it = std::find(c.Tickers.begin(), c.Tickers.end(), this);
+    if (it != c.Tickers.end()) {
+        // While the clock walks the list only the entry is cleared.
+        if (c.Ticking)
+            *it = nullptr;
+        else
+            c.Tickers.erase(it);
+    }
+    FListed = false;
+}
+
+void FXAnimationTimer::start()
+{
+    FActive = true;
+    Schedule(FXAnimationClock::Now() + FInterval);
+}
+
+void FXAnimationTimer::setInterval(int Ms)
+{
+    FInterval = std::max(0, Ms);
+    if (FActive)
+        start();
+}
+
+void FXAnimationTimer::stop()
+{
+    FActive = false;
+    Unschedule();
+}
+
+void FXAnimationTimer::Tick(qint64 Due)
+{
+    if (!FActive)
+        return;
+    if (FSingleShot)
+        FActive = false;
+    else
+        Schedule(std::max(Due + std::max(1, FInterval), FXAnimationClock::Now()));
+    emit timeout();
+}
+
+namespace FXAnimationClock {
+
+qint64 Now()
+{
+    return FXClockState::Get().Now();
+}
+
+bool Manual()
+{
+    return FXClockState::Get().Manual;
+}
+
+void SetManual(bool Value)
+{
+    FXClockState &c = FXClockState::Get();
+    if (c.Manual == Value)
+        return;
+    // Waiting animations keep their distance to their next step across the switch.
+    const qint64 before = c.Now();
+    c.Manual = Value;
+    if (Value)
+        c.ManualNow = before;
+    c.Shift(c.Now() - before);
+    c.Rearm();
+}
+
+void Advance(int Ms)
+{
+    FXClockState &c = FXClockState::Get();
+    if (!c.Manual) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < Ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return;
+    }
+    c.RunDue(c.ManualNow);
+    for (int i = 0; i < Ms; ++i) {
+        ++c.ManualNow;
+        c.RunDue(c.ManualNow);
+    }
+}
+
+void Spend(int Ms)
+{
+    FXClockState &c = FXClockState::Get();
+    if (c.Manual && FXClockState::OnUIThread())
+        c.ManualNow += std::max(0, Ms);
+    else
+        SleepMs(Ms);
+}
+
+int ScheduledCount()
+{
+    return FXClockState::Get().Count();
+}
+
+} // namespace FXAnimationClock
 
 double AnimationOffset(FXAnimationKind Kind, int s, int T, double V)
 {
@@ -174,7 +404,7 @@ void FXAsyncAnim::Start()
     BeforeRun();
     const FXDelayPlan delay = ComputeDelayPlan(FDelay, FDelayMaxSegment);
     for (int i = 0; i < delay.Count && !FCancelled; ++i)
-        SleepMs(delay.SegmentMs);
+        FXAnimationClock::Spend(delay.SegmentMs);
     if (FCancelled) {
         FStatus = FXTaskStatus::Stopped;
         return;
@@ -187,12 +417,11 @@ void FXAsyncAnim::Start()
             return;
         }
         if (FStatus == FXTaskStatus::Paused) {
-            SleepMs(1);
+            FXAnimationClock::Spend(1);
             continue;
         }
         DoStep();
-        QElapsedTimer t;
-        t.start();
+        const qint64 before = FXAnimationClock::Now();
         if (OnStep)
             OnStep();
         if (FCancelled) {
@@ -202,8 +431,8 @@ void FXAsyncAnim::Start()
         if (FStep != FTotal - 1 && FSleep > 0) {
             int wait = FSleep;
             if (LatencyAdjustments)
-                wait = LatencyAdjust(FStep, FTotal, t.elapsed(), FSleep, LatencyCanSkipSteps);
-            SleepMs(wait);
+                wait = LatencyAdjust(FStep, FTotal, FXAnimationClock::Now() - before, FSleep, LatencyCanSkipSteps);
+            FXAnimationClock::Spend(wait);
         }
         ++FStep;
     }
@@ -311,12 +540,6 @@ TAniFunction Get(TAniKind Kind, TAniFunctionKind Function)
 
 // --- TIntAni --------------------------------------------------------------------------------
 
-struct TIntAni::Run
-{
-    std::atomic<bool> Terminated{false};
-    TIntAni *Owner = nullptr; // touched only on the UI thread, and only while !Terminated
-};
-
 TIntAni::TIntAni(int AStartValue, int ADeltaValue, TAniKind AKind, TAniFunctionKind AFunction)
     : AniKind(AKind), AniFunctionKind(AFunction), StartValue(AStartValue), DeltaValue(ADeltaValue)
 {
@@ -324,63 +547,65 @@ TIntAni::TIntAni(int AStartValue, int ADeltaValue, TAniKind AKind, TAniFunctionK
 
 TIntAni::~TIntAni()
 {
-    if (FRun && !FreeOnTerminate)
-        FRun->Terminated = true;
+    *FAlive = false;
 }
 
 void TIntAni::Terminate()
 {
-    if (FRun)
-        FRun->Terminated = true;
     FRunning = false;
+    Unschedule();
+    if (FreeOnTerminate && !FDying) {
+        // Deleted on the next tick, never under the caller's feet.
+        FDying = true;
+        Schedule(FXAnimationClock::Now());
+    }
 }
 
 void TIntAni::Start()
 {
-    if (FRunning)
+    if (!FXClockState::OnUIThread()) {
+        RunOnUIThread([this] { Start(); });
         return;
-    EnsureDispatcher();
-    auto run = std::make_shared<Run>();
-    run->Owner = this;
-    FRun = run;
+    }
+    if (FRunning || FDying)
+        return;
+    FFunction = TIntAniCollection::Get(AniKind, AniFunctionKind);
+    FSteps = std::max(1, Step);
+    FDurationMs = std::max(1, Duration);
+    FFrameMs = VFX::Round(double(FDurationMs) / FSteps);
+    FFrame = 0;
+    FCurrentValue = StartValue;
     FRunning = true;
-    const TIntAniCollection::TAniFunction f = TIntAniCollection::Get(AniKind, AniFunctionKind);
-    const int steps = std::max(1, Step);
-    const int duration = std::max(1, Duration);
-    const int delay = DelayStartTime;
-    const int start = StartValue, delta = DeltaValue;
-    const bool freeSelf = FreeOnTerminate;
-    std::thread([run, f, steps, duration, delay, start, delta, freeSelf] {
-        SleepMs(delay);
-        const int frame = VFX::Round(double(duration) / steps);
-        int value = start;
-        for (int i = 1; i <= steps && !run->Terminated; ++i) {
-            const float p = float(i) * frame / duration;
-            value = start + VFX::Round(delta * double(f(p)));
-            const bool ok = RunOnUIThread([run, value, p] {
-                if (run->Terminated)
-                    return;
-                TIntAni *a = run->Owner;
-                a->FPercent = p;
-                a->FCurrentValue = value;
-                if (a->OnSync)
-                    a->OnSync(value);
-            });
-            if (!ok)
-                return;
-            SleepMs(frame);
-        }
-        RunOnUIThread([run, value, freeSelf] {
-            TIntAni *a = run->Owner;
-            if (!run->Terminated) {
-                a->FRunning = false;
-                if (a->OnSync)
-                    a->OnSync(value);
-                if (!run->Terminated && a->OnDone)
-                    a->OnDone();
-            }
-            if (freeSelf)
-                delete a;
-        });
-    }).detach();
+    Schedule(FXAnimationClock::Now() + std::max(0, DelayStartTime));
+}
+
+void TIntAni::Tick(qint64 Due)
+{
+    if (FDying) {
+        delete this;
+        return;
+    }
+    if (!FRunning)
+        return;
+    const std::shared_ptr<bool> alive = FAlive;
+    if (FFrame < FSteps) {
+        ++FFrame;
+        const float p = float(FFrame) * FFrameMs / FDurationMs;
+        FPercent = p;
+        FCurrentValue = StartValue + VFX::Round(DeltaValue * double(FFunction(p)));
+        // Frames keep their fixed times; a late tick catches up instead of stretching the run.
+        Schedule(Due + FFrameMs);
+        if (OnSync)
+            OnSync(FCurrentValue);
+        return;
+    }
+    FRunning = false;
+    if (OnSync)
+        OnSync(FCurrentValue);
+    if (!*alive)
+        return;
+    if (!FRunning && OnDone)
+        OnDone();
+    if (*alive && !FRunning && FreeOnTerminate)
+        delete this;
 }

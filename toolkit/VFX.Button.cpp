@@ -75,8 +75,8 @@ FXButton::FXButton(QWidget *Parent)
       FCustomColors(new FXCompleteColorSets(this)),
       FCustomButtonColors(new FXColorStateSets(this)),
       FDrawColors(new FXCompleteColorSet(this)),
-      FStateTimer(new QTimer(this)),
-      FRepeatTimer(new QTimer(this))
+      FStateTimer(new FXAnimationTimer(this)),
+      FRepeatTimer(new FXAnimationTimer(this))
 {
     SetAutoFocusLine(true);
     FImage->SetIconType(FXIconType::None);
@@ -84,8 +84,8 @@ FXButton::FXButton(QWidget *Parent)
     FImage->OnChange = [this] { RelayoutAndRedraw(); };
     FStateImage->OnChange = [this] { RelayoutAndRedraw(); };
     FStateTimer->setSingleShot(true);
-    connect(FStateTimer, &QTimer::timeout, this, [this] { SetStateEnabled(false); });
-    connect(FRepeatTimer, &QTimer::timeout, this, [this] {
+    connect(FStateTimer, &FXAnimationTimer::timeout, this, [this] { SetStateEnabled(false); });
+    connect(FRepeatTimer, &FXAnimationTimer::timeout, this, [this] {
         QPointer<FXButton> guard(this);
         Click();
         if (!guard)

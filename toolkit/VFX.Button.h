@@ -12,7 +12,7 @@ class FXColorStateSets;
 class FXCompleteColorSet;
 class FXCompleteColorSets;
 class FXIconSelect;
-class QTimer;
+class FXAnimationTimer;
 class TIntAni;
 
 enum class FXButtonKind { Normal, Accent, Toggle, FlatToggle, Dropdown, Link, Flat };
@@ -148,7 +148,7 @@ private:
     int FAnimPos = 255;
     int FArrowOffset = 0;
     std::unique_ptr<TIntAni> FAni;
-    QTimer *FStateTimer;
-    QTimer *FRepeatTimer;
+    FXAnimationTimer *FStateTimer;
+    FXAnimationTimer *FRepeatTimer;
     double FBorderScale = 1.0;
 };

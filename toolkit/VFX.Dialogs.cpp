@@ -3,6 +3,7 @@
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
 #include "VFX.Controls.h"
+#include "VFX.Forms.h"
 #include "VFX.Graphics.h"
 #include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
@@ -11,7 +12,6 @@
 #include "VFX.ThemeManager.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -172,185 +172,60 @@ private:
 
 } // namespace
 
-// The window a dialog object builds: frameless, with the toolkit's own caption strip, dragged by
-// a press anywhere on it, centred on its parent (and moving the parent along), Enter and Escape
-// for the default and cancel buttons.
-class FXDialogComponentForm : public QDialog, public IFXComponent, public IFXControl
+// The window a dialog object builds: a toolkit dialog window with the interior colour, a 35-high
+// caption bar, dragged by a press anywhere on it.
+class FXDialogComponentForm : public FXDialogForm
 {
 public:
-    explicit FXDialogComponentForm(QWidget *Owner)
-        : QDialog(Owner ? Owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    explicit FXDialogComponentForm(QWidget *Owner) : FXDialogForm(Owner)
     {
         setAttribute(Qt::WA_QuitOnClose, false);
-        setFont(FontFromHeight(ThemeManager->FormFont, ThemeManager->FormFontHeight));
-        setModal(true);
+        SetBackgroundColor(FXBackgroundColor::Content);
+        SetBorderStyle(FXFormBorderStyle::Single);
+        TitleBarPanel()->SetHeight(35);
     }
-
-    QString Caption;
-    bool ShowIcon = false;
-    bool AutoCenter = true;
     bool ScreenCenter = false;
-    bool AutoMoveParent = true;
-    bool AutoSmoke = true;
-    int TitlebarHeight() const { return 35; }
-
-    void SetCloseBox(bool Value)
-    {
-        if (!Value || FCloseButton)
-            return;
-        FCloseButton = new FXButton(this);
-        FCloseButton->SetButtonKind(FXButtonKind::Flat);
-        FCloseButton->SetText(QString());
-        FCloseButton->SetShowText(false);
-        FCloseButton->SetRoundness(0);
-        FCloseButton->Image()->SetGlyphs(IconGlyph(0xE711));
-        FCloseButton->setFocusPolicy(Qt::NoFocus);
-        FCloseButton->OnClick = [this](QWidget *) { reject(); };
-    }
-
-    // IFXComponent / IFXControl
-    void UpdateTheme(bool UpdateChildren) override
-    {
-        update();
-        if (!UpdateChildren)
-            return;
-        for (QObject *o : children())
-            if (auto *c = dynamic_cast<IFXComponent *>(o))
-                c->UpdateTheme(true);
-    }
-    bool IsContainer() const override { return true; }
-    FXColor Background() const override { return ThemeManager->SystemColor()->BackGroundInterior(); }
-    void Redraw(bool) override { update(); }
 
     int Run()
     {
         AlignControls(this);
-        if (FCloseButton)
-            FCloseButton->setGeometry(width() - 46, 0, 46, TitlebarHeight());
-        return exec();
+        if (!AutoCenter && ScreenCenter)
+            if (QScreen *s = QGuiApplication::primaryScreen()) {
+                const QRect a = s->availableGeometry();
+                move(a.left() + (a.width() - width()) / 2, a.top() + (a.height() - height()) / 2);
+            }
+        return ShowModal();
     }
 
 protected:
     void showEvent(QShowEvent *e) override
     {
-        QDialog::showEvent(e);
-        if (!FShownOnce) {
-            FShownOnce = true;
-            Place();
-            // The default button, else the first dialog button, takes the focus unless a control
-            // (the input box's edit) already has it.
-            if (!focusWidget() || !isAncestorOf(focusWidget())) {
-                FXButton *first = findChild<FXButton *>(QStringLiteral("DialogButton0"));
-                FXButton *def = Find(true);
-                if (FXButton *b = def && def->isEnabled() ? def : first)
-                    b->setFocus(Qt::OtherFocusReason);
-            }
-        }
-        FLastPos = pos();
-    }
-
-    void moveEvent(QMoveEvent *e) override
-    {
-        QDialog::moveEvent(e);
-        // Dragging the dialog drags its parent: the parent's centre stays under the dialog's.
-        QWidget *p = parentWidget();
-        if (FShownOnce && isVisible() && AutoMoveParent && AutoCenter && p && !FPlacing) {
-            const QPoint delta = pos() - FLastPos;
-            if (!delta.isNull())
-                p->move(p->pos() + delta);
-        }
-        FLastPos = pos();
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const FXCompleteColorSet *c = ThemeManager->SystemColor();
-        p.fillRect(rect(), ToQColor(c->BackGroundInterior()));
-        if (!Caption.isEmpty()) {
-            p.setPen(ToQColor(c->ForeGround()));
-            QFont f = font();
-            f.setPixelSize(std::max(1, f.pixelSize() > 0 ? f.pixelSize() * 2 / 3 : 14));
-            p.setFont(f);
-            DrawTextInRect(p, QRect(12, 0, width() - 60, TitlebarHeight()), Caption,
-                           FXTextFlag::VerticalCenter | FXTextFlag::Left | FXTextFlag::TrimDots);
-        }
-        // A fine outline: the window has no system frame.
-        p.setPen(ToQColor(BlendColors(c->BackGround(), c->ForeGround(), 60)));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        const int key = e->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-            if (FXButton *b = Find(true); b && b->isEnabled() && b->isVisible())
-                b->Click();
-            e->accept();
+        FXDialogForm::showEvent(e);
+        if (FShownOnce)
             return;
+        FShownOnce = true;
+        // The default button, else the first dialog button, takes the focus unless a control (the
+        // input box's edit) already has it.
+        if (!focusWidget() || !isAncestorOf(focusWidget()) || focusWidget() == TitleBarPanel()) {
+            FXButton *first = findChild<FXButton *>(QStringLiteral("DialogButton0"));
+            FXButton *def = DefaultButton();
+            if (FXButton *b = def ? def : first)
+                b->setFocus(Qt::OtherFocusReason);
         }
-        if (key == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-            if (FXButton *b = Find(false); b && b->isEnabled() && b->isVisible())
-                b->Click();
-            else
-                reject();
-            e->accept();
-            return;
-        }
-        QDialog::keyPressEvent(e);
     }
 
     void mousePressEvent(QMouseEvent *e) override
     {
-        if (e->button() != Qt::LeftButton)
-            return QDialog::mousePressEvent(e);
-        FDragOrigin = e->globalPosition().toPoint() - frameGeometry().topLeft();
-        FDragging = !(windowHandle() && windowHandle()->startSystemMove());
-        e->accept();
-    }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
-        if (FDragging && (e->buttons() & Qt::LeftButton))
-            move(e->globalPosition().toPoint() - FDragOrigin);
-        e->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        FDragging = false;
-        e->accept();
+        if (e->button() == Qt::LeftButton) {
+            StartWindowMove(this, e->globalPosition().toPoint());
+            e->accept();
+            return;
+        }
+        FXDialogForm::mousePressEvent(e);
     }
 
 private:
-    FXButton *Find(bool Default) const
-    {
-        for (FXButton *b : findChildren<FXButton *>())
-            if (Default ? b->Default : b->Cancel)
-                return b;
-        return nullptr;
-    }
-
-    void Place()
-    {
-        FPlacing = true;
-        QWidget *p = parentWidget();
-        if (AutoCenter && p) {
-            const QRect pr = p->frameGeometry();
-            move(pr.left() + (pr.width() - width()) / 2, pr.top() + (pr.height() - height()) / 2);
-        } else if (AutoCenter || ScreenCenter) {
-            if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-                const QRect a = s->availableGeometry();
-                move(a.left() + (a.width() - width()) / 2, a.top() + (a.height() - height()) / 2);
-            }
-        }
-        FPlacing = false;
-    }
-
-    FXButton *FCloseButton = nullptr;
     bool FShownOnce = false;
-    bool FPlacing = false;
-    bool FDragging = false;
-    QPoint FDragOrigin;
-    QPoint FLastPos;
 };
 
 // --- FXBaseDialog -------------------------------------------------------------------------------
@@ -389,10 +264,9 @@ void FXBaseDialog::Run()
         }
     } cleanup{this};
 
-    form->setWindowTitle(TitlebarText);
-    form->Caption = TitlebarText;
-    form->ShowIcon = TitlebarIcon;
-    form->SetCloseBox(TitlebarClose);
+    form->SetCaption(TitlebarText);
+    form->TitleBarPanel()->SetShowIcon(TitlebarIcon);
+    form->SetBorderIcons(TitlebarClose ? FXBorderIcons(FXBorderIcon::SystemMenu) : FXBorderIcons());
     form->AutoMoveParent = Flags.testFlag(FXDialogFlag::MoveParent);
     form->AutoSmoke = Flags.testFlag(FXDialogFlag::ParentSmoke);
     form->AutoCenter = Flags.testFlag(FXDialogFlag::ParentCenter);
@@ -401,7 +275,7 @@ void FXBaseDialog::Run()
     const QSize content = ContentSize();
     const int left = ContentPadding.width() + ContentShiftX();
     const int top = ContentPadding.height();
-    const int tb = form->TitlebarHeight();
+    const int tb = form->GetTitlebarHeight();
     form->setFixedSize(content.width() + 2 * left, content.height() + 2 * top + tb);
     QRect usable(left, top + tb, content.width(), content.height());
     Build(form, usable);

@@ -14,7 +14,7 @@
 // (ButtonCancel); a focused button takes Enter and Space itself.
 //
 // Sizing (DialogContentSize) is plain arithmetic over font metrics, testable without a window.
-// Tidara links this unit without the edit: the input box lives in VFX.QuickDialogs.
+// This unit does not use the edit: the input box lives in VFX.QuickDialogs.
 
 #include "VFX.Types.h"
 

@@ -2,32 +2,31 @@
 
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
+#include "VFX.Forms.h"
 #include "VFX.Graphics.h"
 #include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
+#include "VFX.Layouts.h"
 #include "VFX.QuickDialogs.h"
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
+
+#include "VFX.AppManager.h"
+#include "Vtr.Https.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 
 #include <memory>
@@ -104,6 +103,18 @@ FXTextBox *NewTextBox(QWidget *Parent, double Points, const QString &Text, int L
     return t;
 }
 
+// The area holding a template's texts: scrolls vertically when they do not fit.
+FXScrollLayout *NewScrollArea(QWidget *Parent)
+{
+    auto *a = new FXScrollLayout(Parent);
+    a->setObjectName(QStringLiteral("ScrollArea"));
+    a->setFocusPolicy(Qt::NoFocus);
+    a->SetEnableHorizontal(false);
+    a->SetScrollExtendY(0);
+    a->SetAlign(FXAlign::Client);
+    return a;
+}
+
 FXButton *NewButton(QWidget *Parent, const QString &Text, FXButtonKind Kind, char32_t Glyph, int Tag,
                     const QString &Name)
 {
@@ -162,8 +173,9 @@ void FXFillForm::InitForm()
 
 int FXFillForm::ParentTitlebarHeight() const
 {
-    // The toolkit's windows publish their caption-bar height; other windows have none.
-    return FParentForm ? FParentForm->property("TitlebarHeight").toInt() : 0;
+    // Only the toolkit's windows have a caption bar of their own.
+    auto *f = qobject_cast<FXCustomForm *>(FParentForm.data());
+    return f ? f->GetTitlebarHeight() : 0;
 }
 
 void FXFillForm::SetFillMode(FXFormFill Value)
@@ -254,27 +266,28 @@ void FXFillForm::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+bool FXFillForm::focusNextPrevChild(bool Next)
+{
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    if (chain.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    int i = int(chain.indexOf(QApplication::focusWidget()));
+    i = i < 0 ? (Next ? 0 : int(chain.size()) - 1) : (i + (Next ? 1 : int(chain.size()) - 1)) % int(chain.size());
+    chain[i]->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void FXFillForm::mousePressEvent(QMouseEvent *e)
 {
     // A press drags the parent window.
-    QWidget *w = window();
-    if (e->button() != Qt::LeftButton || !w)
+    if (e->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(e);
-    FDragOrigin = e->globalPosition().toPoint() - w->frameGeometry().topLeft();
-    FDragging = !(w->windowHandle() && w->windowHandle()->startSystemMove());
-    e->accept();
-}
-
-void FXFillForm::mouseMoveEvent(QMouseEvent *e)
-{
-    if (FDragging && (e->buttons() & Qt::LeftButton))
-        window()->move(e->globalPosition().toPoint() - FDragOrigin);
-    e->accept();
-}
-
-void FXFillForm::mouseReleaseEvent(QMouseEvent *e)
-{
-    FDragging = false;
+    StartWindowMove(window(), e->globalPosition().toPoint());
     e->accept();
 }
 
@@ -327,7 +340,7 @@ void FXTaskExecutingTemplate::BuildContents()
     FProgressTextBox->SetAdderText(FProgressText);
     FProgressTextBox->SetItems(Dots());
 
-    auto *area = NewPanel(c, FXAlign::Client, 100, QStringLiteral("ScrollArea"));
+    auto *area = NewScrollArea(c);
     FTitleBox = NewTextBox(area, 18, QStringLiteral("Title"), 75, 50, 5, 5, QStringLiteral("Title"));
     FTextBox = NewTextBox(area, 12, QStringLiteral("Text"), 75, 5, 5, 5, QStringLiteral("Text"));
     FIcon = new FXStandardIcon(area);
@@ -396,14 +409,8 @@ FXFormUpdateTemplate::FXFormUpdateTemplate(QWidget *Owner) : FXFillForm(Owner)
 
 FXFormUpdateTemplate::~FXFormUpdateTemplate()
 {
-    if (FReply) {
-        FReply->disconnect(this);
-        FReply->abort();
-    }
-    if (FFile) {
-        FFile->close();
-        FFile->remove();
-    }
+    if (FCancel)
+        FCancel->store(true);
 }
 
 void FXFormUpdateTemplate::BuildContents()
@@ -455,7 +462,7 @@ void FXFormUpdateTemplate::BuildContents()
         b->OnClick = [this, tag](QWidget *) { ButtonClick(tag); };
     }
 
-    auto *area = NewPanel(c, FXAlign::Client, 100, QStringLiteral("ScrollArea"));
+    auto *area = NewScrollArea(c);
     FErrorPanel = NewPanel(area, FXAlign::Top, 150, QStringLiteral("ErrorPanel"));
     FErrorPanel->MarginsFill()->SetTop(50);
     auto *glyph = new FXGlyphBox(FErrorPanel, 0xEA39);
@@ -524,15 +531,8 @@ void FXFormUpdateTemplate::SetProgressText(const QString &Text)
 void FXFormUpdateTemplate::Fail(const QString &Error)
 {
     FLastError = Error;
-    if (FFile) {
-        FFile->close();
-        FFile->remove();
-        delete FFile;
-        FFile = nullptr;
-    }
-    if (!FTempFolder.isEmpty())
-        QDir(FTempFolder).removeRecursively();
-    FTempFolder.clear();
+    if (!FInstallerPath.isEmpty())
+        QDir(QFileInfo(FInstallerPath).absolutePath()).removeRecursively();
     FInstallerPath.clear();
     FProgressPanel->hide();
     FButtonPanel->hide();
@@ -547,93 +547,74 @@ void FXFormUpdateTemplate::Fail(const QString &Error)
 
 void FXFormUpdateTemplate::StartInstall()
 {
-    // The network work runs in the event loop (no thread blocks on it); the waits are timers.
+    // The UI keeps running: the waits are timers and the download runs on its own thread.
     QTimer::singleShot(WaitBeforeDownload, this, [this] { StartDownload(); });
 }
 
-void FXFormUpdateTemplate::StartDownload()
+namespace {
+
+void RemoveDownloadFolder(const QString &Path)
 {
-    const QUrl url(DownloadURL, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-        url.host().isEmpty()) {
-        Fail(QStringLiteral("The file could not be downloaded. Only a secure (https) download address is accepted."));
-        return;
-    }
-    // A new private folder (mode 0700) under a name we choose.
-    QString folder;
-    for (int attempt = 0; attempt < 20 && folder.isEmpty(); ++attempt) {
-        QString id;
-        static const char chars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        for (int i = 0; i < 8; ++i)
-            id += QLatin1Char(chars[QRandomGenerator::system()->bounded(36)]);
-        const QString candidate = QDir(QDir::tempPath()).filePath(QStringLiteral("updateinstall_%1").arg(id));
-        if (QDir().mkdir(candidate, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            folder = candidate;
-    }
-    if (folder.isEmpty()) {
-        Fail(QStringLiteral("The file could not be downloaded."));
-        return;
-    }
-    FTempFolder = folder;
-    FInstallerPath = QDir(folder).filePath(QStringLiteral("updateinstall"));
-    FFile = new QFile(FInstallerPath);
-    if (!FFile->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        Fail(QStringLiteral("The file could not be downloaded."));
-        return;
-    }
-    FFile->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (!FNetwork)
-        FNetwork = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    // Redirects only to equally safe addresses (never https to http).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
-    FReceived = 0;
-    FTooLarge = false;
-    FReply = FNetwork->get(request);
-    connect(FReply, &QNetworkReply::readyRead, this, [this] {
-        if (!FReply || !FFile)
-            return;
-        const QByteArray chunk = FReply->readAll();
-        FReceived += chunk.size();
-        if (FReceived > MaxDownloadSize) {
-            FTooLarge = true;
-            FReply->abort();
-            return;
-        }
-        if (FFile->write(chunk) != chunk.size())
-            FReply->abort();
-    });
-    connect(FReply, &QNetworkReply::finished, this, [this] { DownloadFinished(); });
+    if (!Path.isEmpty())
+        QDir(QFileInfo(Path).absolutePath()).removeRecursively();
 }
 
-void FXFormUpdateTemplate::DownloadFinished()
+} // namespace
+
+void FXFormUpdateTemplate::StartDownload()
 {
-    QNetworkReply *reply = FReply;
-    FReply = nullptr;
-    if (!reply)
-        return;
-    reply->deleteLater();
-    if (FFile && reply->error() == QNetworkReply::NoError)
-        FFile->write(reply->readAll());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (FTooLarge) {
-        Fail(QStringLiteral("The file could not be downloaded. It is larger than %1 bytes.").arg(MaxDownloadSize));
+    QString id;
+    static const char chars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int i = 0; i < 8; ++i)
+        id += QLatin1Char(chars[QRandomGenerator::system()->bounded(36)]);
+    const QString url = DownloadURL;
+    const QString name = QStringLiteral("updateinstall_%1").arg(id);
+    THttpsOptions options;
+    options.MaxReplyBytes = MaxDownloadSize;
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    FCancel = cancel;
+    QPointer<FXFormUpdateTemplate> self(this);
+    QThread *worker = QThread::create([url, name, options, cancel, self] {
+        SetThreadCancelFlag(cancel);
+        QString path, error;
+        try {
+            path = HttpsDownloadProgram(url, name, options);
+        } catch (const Exception &e) {
+            error = e.Message();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (error.isEmpty() && path.isEmpty())
+            error = QStringLiteral("The file could not be downloaded.");
+        QCoreApplication *app = QCoreApplication::instance();
+        if (cancel->load() || !app) {
+            RemoveDownloadFolder(path);
+            return;
+        }
+        // Back on the UI thread; a window closed meanwhile leaves nothing behind.
+        QMetaObject::invokeMethod(
+            app,
+            [self, path, error] {
+                if (self)
+                    self->DownloadDone(path, error);
+                else
+                    RemoveDownloadFolder(path);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void FXFormUpdateTemplate::DownloadDone(const QString &Path, const QString &Error)
+{
+    FInstallerPath = Path;
+    if (!Error.isEmpty()) {
+        Fail(Error);
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        Fail(reply->errorString());
-        return;
-    }
-    if (!FFile || !FFile->flush() || status != 200 || FFile->size() == 0) {
-        Fail(QStringLiteral("The file could not be downloaded."));
-        return;
-    }
-    FFile->close();
-    delete FFile;
-    FFile = nullptr;
-    if (!QFile::exists(FInstallerPath) ||
-        !QFile::setPermissions(FInstallerPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    // Success is a file that exists; an empty one cannot be an installer.
+    if (QFileInfo(Path).size() <= 0) {
         Fail(QStringLiteral("The file could not be downloaded."));
         return;
     }
@@ -643,8 +624,7 @@ void FXFormUpdateTemplate::DownloadFinished()
 
 void FXFormUpdateTemplate::StartInstaller()
 {
-    const QStringList args = QProcess::splitCommand(InstallParameters);
-    if (!QProcess::startDetached(FInstallerPath, args, QFileInfo(FInstallerPath).absolutePath())) {
+    if (!StartDownloadedProgram(FInstallerPath, InstallParameters.split(QLatin1Char(' '), Qt::SkipEmptyParts))) {
         Fail(QStringLiteral("The installer could not be started."));
         return;
     }
@@ -687,26 +667,45 @@ void CloseUpdateCheckScreen(QPointer<FXTaskExecutingTemplate> &Template)
     delete t;
 }
 
-FXFormUpdateTemplate *ShowUpdateOffer(QWidget *Owner, bool Forced, const FXUpdateCheckOutcome &Outcome)
+FXFormUpdateTemplate *ShowUpdateWindow(QWidget *Owner, const FXUpdateOffer &Offer)
 {
-    if (!Outcome.CheckSuccess) {
-        QuickMessage(QStringLiteral("An error occured"), QStringLiteral("We could not check for updates"));
-        return nullptr;
-    }
-    if (!Outcome.NewVersion)
-        return nullptr;
-    if (Outcome.DownloadLink.isEmpty()) {
-        QuickMessage(QStringLiteral("An error occured"),
-                     QStringLiteral("The update link was not found. You will need to update manually."));
-        return nullptr;
-    }
     auto *t = new FXFormUpdateTemplate(Owner);
     t->CloseAction = FXFormCloseAction::Free;
     t->SetFillMode(FXFormFill::TitleBar);
-    t->SetAllowSnooze(!Forced);
-    t->SetAppName(Outcome.ApplicationName);
-    t->DownloadURL = Outcome.DownloadLink;
-    t->InstallParameters = QStringLiteral("-ad");
+    t->SetAllowSnooze(Offer.AllowSnooze);
+    t->SetAppName(Offer.AppName);
+    t->DownloadURL = Offer.DownloadURL;
+    t->InstallParameters = Offer.InstallParameters;
     t->show();
     return t;
+}
+
+void InstallUpdateWindows()
+{
+    FXUpdateWindows w;
+    w.ShowMessage = [](QWidget *Owner, const QString &Title, const QString &Text) {
+        FXMessageBox d;
+        d.Parent = Owner && Owner->isVisible() ? Owner : FindDialogParent();
+        d.Title = Title;
+        d.Text = Text;
+        d.Execute();
+    };
+    w.ShowUpdateCheckScreen = [](QWidget *Owner, const QString &Title, const QString &Text,
+                                 const QString &ProgressText) -> QWidget * {
+        auto *t = new FXTaskExecutingTemplate(Owner);
+        t->CloseAction = FXFormCloseAction::Free;
+        t->SetFillMode(FXFormFill::TitleBar);
+        t->SetTitle(Title);
+        t->SetText(Text);
+        t->SetProgressText(ProgressText);
+        t->SetShowCancel(false);
+        t->show();
+        return t;
+    };
+    w.CloseUpdateCheckScreen = [](QWidget *Screen) {
+        QPointer<FXTaskExecutingTemplate> t = qobject_cast<FXTaskExecutingTemplate *>(Screen);
+        CloseUpdateCheckScreen(t);
+    };
+    w.ShowUpdateWindow = [](QWidget *Owner, const FXUpdateOffer &Offer) { ShowUpdateWindow(Owner, Offer); };
+    SetUpdateWindows(w);
 }

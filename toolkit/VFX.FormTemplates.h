@@ -3,20 +3,22 @@
 // all of it), and the two templates built on them.
 //
 // Task window (the caller runs the work on the UI thread and keeps the events flowing):
-//   auto *t = new FXTaskExecutingTemplate(mainWindow);   // CloseAction Hide; set Free to free on close
+//   auto *t = new FXTaskExecutingTemplate(mainWindow);   // over the window's area below its caption bar;
+//                                                        // CloseAction Hide; set Free to free on close
 //   t->SetTitle("Writing to disk"); t->SetText("..."); t->SetProgressKind(FXProgressKind::Normal);
 //   t->show();
 //   for (...) { t->SetProgressValue(p); t->SetProgressText("Copying"); QCoreApplication::processEvents();
 //               if (t->Canceled()) break; }
 //   t->close();   // hides (CloseAction Hide) or frees (CloseAction Free)
 //
-// Update window: an offer to download and start the installer; the application manager reaches it
-// through ShowUpdateOffer with the outcome of its check (this unit knows nothing of the manager).
-// Only https addresses are downloaded, with certificate verification (the process' default TLS
-// configuration); the file lands in a new private temporary folder, is made executable for the
-// user only and is started with an argument vector after the user pressed "Download".
+// Update window: an offer to download and start the installer. InstallUpdateWindows() plugs the
+// update windows (message, checking window, update window) into the application manager once at
+// start; its ShowUpdateOffer then shows them. Only https addresses are downloaded, with certificate
+// verification (HttpsDownloadProgram on a worker thread); the file lands in a new private temporary
+// folder, is executable for the user only and is started with an argument vector after the user
+// pressed "Download". Closing the window stops a running download.
 //
-// Library vfx_templates (needs Qt Network); Tidara does not link it.
+// Library vfx_templates (links the update client); Tidara does not link it.
 
 #include "VFX.Controls.h"
 #include "VFX.Progress.h"
@@ -24,15 +26,15 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class FXAnimatedTextBox;
 class FXButton;
 class FXColorSets;
 class FXTextBox;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QFile;
+struct FXUpdateOffer;
 
 enum class FXFormFill { TitleBar, Complete };
 enum class FXFormCloseAction { Default, Free, Hide, Minimise };
@@ -77,11 +79,11 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     // Enter and Escape press the visible Default and Cancel buttons on the form.
     void keyPressEvent(QKeyEvent *e) override;
+    // Tab cycles through the form's own controls, never to the covered ones below.
+    bool focusNextPrevChild(bool Next) override;
 
 private:
     QPointer<QWidget> FParentForm;
@@ -90,8 +92,6 @@ private:
     FXFormFill FFillMode = FXFormFill::TitleBar;
     int FMargin = 20;
     FXColor FBackground = 0, FForeground = 0;
-    bool FDragging = false;
-    QPoint FDragOrigin;
 };
 
 // The progress of a long job run by the caller.
@@ -163,8 +163,8 @@ public:
     int WaitBeforeDownload = 1000;
     int WaitBeforeStart = 1000;
     int WaitBeforeClose = 5000;
-    // The largest installer accepted.
-    qint64 MaxDownloadSize = qint64(1) << 30;
+    // The largest installer accepted (0: the download's own limit).
+    qint64 MaxDownloadSize = 0;
     // Ends the program after the installer started; by default closes the parent's window.
     std::function<void()> OnCloseApplication;
     // The downloaded installer (empty before a successful download).
@@ -190,7 +190,7 @@ protected:
 private:
     void StartInstall();
     void StartDownload();
-    void DownloadFinished();
+    void DownloadDone(const QString &Path, const QString &Error);
     void Fail(const QString &Error);
     void SetProgressText(const QString &Text);
     void StartInstaller();
@@ -199,7 +199,6 @@ private:
     bool FAllowSnooze = true;
     QString FLastError;
     QString FInstallerPath;
-    QString FTempFolder;
     FXTextBox *FTitleBox = nullptr;
     FXTextBox *FNotice = nullptr;
     QWidget *FAppIcon = nullptr;
@@ -209,23 +208,11 @@ private:
     FXWindowsControl *FErrorButtonPanel = nullptr;
     FXAnimatedTextBox *FProgressText = nullptr;
     FXButton *FDownload = nullptr, *FSnooze = nullptr, *FCopyError = nullptr, *FClose = nullptr;
-    QNetworkAccessManager *FNetwork = nullptr;
-    QPointer<QNetworkReply> FReply;
-    QFile *FFile = nullptr;
-    qint64 FReceived = 0;
-    bool FTooLarge = false;
+    // Set when the window goes: the download thread stops and removes its file.
+    std::shared_ptr<std::atomic_bool> FCancel;
 };
 
 // --- update screens (for the application manager) ----------------------------------------------
-
-// The outcome of an update check, as the application manager has it.
-struct FXUpdateCheckOutcome
-{
-    bool CheckSuccess = false;   // the service was reached and gave a version
-    bool NewVersion = false;     // its version is newer than the running one
-    QString DownloadLink;        // its "updateurl", empty when missing
-    QString ApplicationName;
-};
 
 // Shows the "Checking for updates" task window over Owner (close action Free, no Cancel) and
 // lets events run for WaitDelayMs in 5 ms slices. Template receives the window.
@@ -233,7 +220,8 @@ void ShowUpdateCheckScreen(QWidget *Owner, QPointer<FXTaskExecutingTemplate> &Te
                            unsigned WaitDelayMs);
 // Hides and frees the window; nothing when there is none.
 void CloseUpdateCheckScreen(QPointer<FXTaskExecutingTemplate> &Template);
-// Presents the outcome: a failed check and a missing link as messages, a newer version as the
-// update window over Owner (snooze unless Forced, installer parameters "-ad"). Returns the update
-// window when one is shown.
-FXFormUpdateTemplate *ShowUpdateOffer(QWidget *Owner, bool Forced, const FXUpdateCheckOutcome &Outcome);
+// The update window over Owner for an offer (close action Free).
+FXFormUpdateTemplate *ShowUpdateWindow(QWidget *Owner, const FXUpdateOffer &Offer);
+// Plugs the message box, the checking window and the update window into the application manager
+// (SetUpdateWindows). Call once at start, before the manager's first check.
+void InstallUpdateWindows();

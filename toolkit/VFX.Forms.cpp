@@ -260,14 +260,11 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren)
 
     FThemeFade.reset();
     if (isVisible() && AllowThemeChangeAnimation && previous != bg) {
-        // The cross-fade steps on the UI thread (the animation ticker); each step repaints once.
-        FThemeFade = std::make_unique<TIntAni>(0, 255, akIn, afkLinear);
-        FThemeFade->Duration = 200;
-        FThemeFade->Step = 8;
-        FThemeFade->OnSync = [this, previous, bg, UpdateChildren](int v) {
-            // The colour follows the exponential curve of the toolkit's colour fade.
-            const int t = std::clamp(VFX::Trunc(std::pow(256.0, v / 255.0) - 1), 0, 255);
-            const FXColor c = BlendColors(previous, bg, t);
+        // The cross-fade: 8 exponential steps 25 ms apart, stepped by the animation clock; each
+        // step repaints once. A step counter runs 1..7 (step 0 is applied at once).
+        // It starts from the colour shown now (an interrupted fade goes on from where it was).
+        auto step = [this, from = FColor, bg, UpdateChildren](int s) {
+            const FXColor c = BlendColors(from, bg, AnimationValue(FXAnimationKind::Exponential, s, 8, 0, 255, false));
             if (c == FColor)
                 return;
             setUpdatesEnabled(false);
@@ -277,6 +274,10 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren)
             setUpdatesEnabled(!FWindowUpdateLocked);
             update();
         };
+        FThemeFade = std::make_unique<TIntAni>(0, 7, akIn, afkLinear);
+        FThemeFade->Duration = 175;
+        FThemeFade->Step = 7;
+        FThemeFade->OnSync = step;
         FThemeFade->Start();
     } else {
         ApplyColor(bg);
@@ -552,9 +553,8 @@ void FXCustomForm::keyPressEvent(QKeyEvent *e)
 
 void FXCustomForm::closeEvent(QCloseEvent *e)
 {
-    // A window with a dialog open over it stays (the dialog closes first).
-    bool canClose = !FSmokeEffect;
-    if (canClose && OnCloseQuery)
+    bool canClose = true;
+    if (OnCloseQuery)
         OnCloseQuery(this, canClose);
     if (!canClose) {
         if (FModalLoop)

@@ -103,6 +103,10 @@ void FXCustomTooltip::paintEvent(QPaintEvent *)
     FillRoundRect(p, body, Corner, ToQColor(BackColor));
     // The outline, inset by half its pen.
     StrokeRoundRect(p, body, Corner, ToQColor(BorderColor), FBorderThickness);
+    // A hairline edge: the palette's outline is close to the bubble's and the form's colour, and
+    // the bubble would otherwise melt into a window of the same look.
+    const bool dark = ColorBrightness(BackColor) < 128;
+    StrokeRoundRect(p, body, Corner, ToQColor(ShiftColorLightness(BackColor, dark ? 45 : -45), 160), 1);
     p.setFont(font());
     p.setPen(ToQColor(ContrastBackground(BackColor)));
     const int inset = SystemBorder + FBorderThickness;

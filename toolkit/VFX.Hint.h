@@ -44,7 +44,7 @@ public:
     virtual void LoadColors(bool Dark);
 
     // Room around the text besides the outline (stands in for the system border size).
-    static constexpr int SystemBorder = 5;
+    static constexpr int SystemBorder = 6;
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -53,6 +53,12 @@ constexpr IconMapping kIconTable[] = {
     {0xECE4, 0xE14B, "block"},                  // "Halt"
     {0xF259, 0xE5C3, "apps"},                   // running processes page
     {0xF2A8, 0xE046, "snooze"},                 // "Snooze"
+    {0xE710, 0xE145, "add"},                    // "Add extension"
+    {0xE713, 0xE8B8, "settings"},               // Settings dialog header
+    {0xE74D, 0xE872, "delete"},                 // "Delete extension"
+    {0xE777, 0xE8BA, "settings_backup_restore"},// "Reset defaults"
+    {0xE88E, 0xE1E0, "usb"},                    // About banner
+    {0xE8D6, 0xE405, "music_note"},             // About banner
 };
 
 QString FromCodePoint(char32_t c)

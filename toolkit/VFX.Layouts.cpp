@@ -2,6 +2,7 @@
 
 #include "VFX.Animation.Component.h"
 #include "VFX.Colors.h"
+#include "VFX.FormClasses.h"
 #include "VFX.Graphics.h"
 #include "VFX.Lists.h"
 #include "VFX.ThemeManager.h"
@@ -504,11 +505,14 @@ FXPanelBase::FXPanelBase(QWidget *Parent) : FXContainerWindowsControl(Parent)
 bool FXPanelBase::event(QEvent *e)
 {
     const int type = int(e->type());
-    if (type >= ToolkitMessageFirst && type <= ToolkitMessageLast) {
-        for (QObject *o : children()) {
+    auto *message = dynamic_cast<FXWindowMessage *>(e);
+    // A form's broadcast already reaches every descendant.
+    if (type >= ToolkitMessageFirst && type <= ToolkitMessageLast && !(message && message->Broadcast())) {
+        const QObjectList kids = children();
+        for (QObject *o : kids) {
             if (!IsChildControl(o))
                 continue;
-            std::unique_ptr<QEvent> copy(e->clone());
+            std::unique_ptr<QEvent> copy(message ? new FXWindowMessage(type, message->Window()) : e->clone());
             QCoreApplication::sendEvent(o, copy.get());
         }
     }

@@ -1,11 +1,11 @@
 #include "VFX.Progress.h"
 
+#include "VFX.Animations.h"
 #include "VFX.Colors.h"
 #include "VFX.Graphics.h"
 #include "VFX.ThemeManager.h"
 
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
@@ -14,8 +14,8 @@ FXProgress::FXProgress(QWidget *Parent)
       FCustomColors(new FXCompleteColorSets(this)),
       FCustomOtherColors(new FXColorSets(this, false)),
       FDrawColors(new FXCompleteColorSet(this)),
-      FGlide(new QTimer(this)),
-      FMove(new QTimer(this))
+      FGlide(new FXAnimationTimer(this)),
+      FMove(new FXAnimationTimer(this))
 {
     FCustomOtherColors->SetDarkForeGround(0x00E1FC);
     FCustomOtherColors->SetLightForeGround(0x005D9D);
@@ -23,7 +23,7 @@ FXProgress::FXProgress(QWidget *Parent)
     FCustomOtherColors->SetLightBackGround(0x1C2BC4);
     SetTabStop(false);
     FGlide->setInterval(10);
-    connect(FGlide, &QTimer::timeout, this, [this] {
+    connect(FGlide, &FXAnimationTimer::timeout, this, [this] {
         ++FGlideStep;
         FOffset = (25.0 - FGlideStep) / 25.0 * FGlideFrom;
         if (FGlideStep >= 25) {
@@ -33,7 +33,7 @@ FXProgress::FXProgress(QWidget *Parent)
         Redraw();
     });
     FMove->setInterval(10);
-    connect(FMove, &QTimer::timeout, this, [this] {
+    connect(FMove, &FXAnimationTimer::timeout, this, [this] {
         const int L = BarLength();
         FSegOffset += FSegSpeed;
         if (FSegOffset > L) {

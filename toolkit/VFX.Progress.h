@@ -1,14 +1,14 @@
 #pragma once
 // FXProgress: a thin progress line with an accent bar that glides to a new value in 250 ms, and an
 // indeterminate ("Intermediate") mode with a moving segment. Both movements are stepped every
-// 10 ms by a timer on the UI thread.
+// 10 ms by a timer of the animation clock (VFX.Animations.h).
 
 #include "VFX.Controls.h"
 
 class FXColorSets;
 class FXCompleteColorSet;
 class FXCompleteColorSets;
-class QTimer;
+class FXAnimationTimer;
 
 enum class FXProgressKind { Normal, Intermediate, Paused, Error };
 
@@ -63,12 +63,12 @@ private:
     FXCompleteColorSet *FDrawColors;
     FXColor FActiveColor = 0, FLineColor = 0;
     // Glide
-    QTimer *FGlide;
+    FXAnimationTimer *FGlide;
     int FGlideStep = 0;
     double FGlideFrom = 0; // offset at step 0
     double FOffset = 0;
     // Indeterminate
-    QTimer *FMove;
+    FXAnimationTimer *FMove;
     int FSegOffset = 0, FSegLength = 0, FSegSpeed = 0;
     bool FSegPhase = false;
 };

@@ -8,17 +8,20 @@
 #include "VFX.Graphics.h"
 #include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
+#include "VFX.IconView.h"
+#include "VFX.Layouts.h"
 #include "VFX.Lists.h"
 #include "VFX.Progress.h"
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
+#include "Vtr.Visual.Image.h"
 
 #include "Platform.Files.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
+#include <functional>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -45,20 +48,6 @@ QFont HeadingFont(int Height)
     return f;
 }
 
-// Fixed status colours of the two looks (the desktop's success green and critical red).
-FXColor StatusColor(TWizardPicture::TGlyphColor Kind)
-{
-    const bool dark = ThemeManager->DarkTheme();
-    switch (Kind) {
-    case TWizardPicture::TGlyphColor::Success: return dark ? 0x5FCB6C : 0x0F7B0F;
-    case TWizardPicture::TGlyphColor::Critical: return dark ? 0xA499FF : 0x1C2BC4;
-    case TWizardPicture::TGlyphColor::OnColor: return dark ? 0x000000 : 0xFFFFFF;
-    case TWizardPicture::TGlyphColor::Foreground: return ThemeManager->SystemColor()->ForeGround();
-    case TWizardPicture::TGlyphColor::Accent: break;
-    }
-    return ThemeManager->AccentColor();
-}
-
 FXTextBox *NewText(QWidget *Parent, const QString &Text, const QFont &Font, bool Wrap)
 {
     auto *t = new FXTextBox(Parent);
@@ -77,10 +66,29 @@ void FitHeight(FXTextBox *Text, int Width)
     Text->SetHeight(r.height() + 4);
 }
 
-// Header row of a page: an icon (or the logo) on the left, the heading beside it.
+// An icon-font glyph in the accent colour, or in fixed colours of the two looks (light, dark).
+FXIconView *NewIcon(QWidget *Parent, char32_t CodePoint, FXColor Light = 0, FXColor Dark = 0)
+{
+    auto *icon = new FXIconView(Parent);
+    icon->Image()->SetGlyphs(IconGlyph(CodePoint));
+    if (Light == 0 && Dark == 0) {
+        icon->SetUseAccentAsForeground(true);
+    } else {
+        icon->CustomColors()->SetLightForeGround(Light);
+        icon->CustomColors()->SetDarkForeGround(Dark);
+        icon->CustomColors()->SetEnabled(true);
+    }
+    return icon;
+}
+
+// The desktop's status colours (light, dark look).
+const FXColor kSuccessLight = 0x0F7B0F, kSuccessDark = 0x6CCB5F;
+const FXColor kCriticalLight = 0x1C2BC4, kCriticalDark = 0xA499FF;
+
+// Header row of a page: an icon slot on the left, the heading beside it.
 struct THeader
 {
-    TWizardPicture *Icon;
+    FXContainerWindowsControl *Icon;
     FXTextBox *Heading;
 };
 THeader HeaderRow(QWidget *Page, const QString &Text, const QFont &Font, int Height)
@@ -89,7 +97,7 @@ THeader HeaderRow(QWidget *Page, const QString &Text, const QFont &Font, int Hei
     row->SetHeight(Height);
     row->SetAlign(FXAlign::Top);
     row->MarginsFill()->SetBottom(12);
-    auto *icon = new TWizardPicture(row);
+    auto *icon = new FXContainerWindowsControl(row);
     icon->SetWidth(Height);
     icon->SetAlign(FXAlign::Left);
     icon->MarginsFill()->SetRight(14);
@@ -99,109 +107,89 @@ THeader HeaderRow(QWidget *Page, const QString &Text, const QFont &Font, int Hei
     return {icon, heading};
 }
 
+// Keeps a plain widget filling its toolkit holder.
+class TFillHolder : public QObject
+{
+public:
+    TFillHolder(QWidget *Child, std::function<void()> OnResize)
+        : QObject(Child), FChild(Child), FOnResize(std::move(OnResize))
+    {
+        Child->parentWidget()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            FChild->setGeometry(FChild->parentWidget()->rect());
+            if (FOnResize)
+                FOnResize();
+        }
+        return false;
+    }
+
+private:
+    QWidget *FChild;
+    std::function<void()> FOnResize;
+};
+
 } // namespace
 
-// --- TWizardPage ------------------------------------------------------------------------------
-
-TWizardPage::TWizardPage(QWidget *Parent) : FXContainerWindowsControl(Parent)
+QImage CoverArtwork(const QSize &Size, bool Dark, FXColor Accent, const QString &AppName)
 {
-    SetTransparent(false);
-}
-
-// --- TWizardPicture ---------------------------------------------------------------------------
-
-TWizardPicture::TWizardPicture(QWidget *Parent) : FXWindowsControl(Parent) {}
-
-void TWizardPicture::SetPicture(const QImage &Picture)
-{
-    FPicture = Picture;
-    update();
-}
-
-void TWizardPicture::SetGlyphs(const QList<TGlyph> &Glyphs)
-{
-    FGlyphs = Glyphs;
-    update();
-}
-
-void TWizardPicture::PaintBuffer(QPainter &Canvas)
-{
-    PaintBackground(Canvas);
-    Canvas.setRenderHint(QPainter::Antialiasing);
-    Canvas.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!FPicture.isNull()) {
-        QSize s = FPicture.size().scaled(size(), Qt::KeepAspectRatio);
-        const QRect r(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
-        Canvas.drawImage(r, FPicture);
-        return;
-    }
-    const int size = GlyphSize > 0 ? GlyphSize : std::min(width(), height());
-    QFont f(IconFontFamily());
-    for (const TGlyph &g : FGlyphs) {
-        f.setPixelSize(std::max(1, VFX::Round(size * g.Scale)));
-        Canvas.setFont(f);
-        Canvas.setPen(ToQColor(StatusColor(g.Color)));
-        Canvas.drawText(rect(), Qt::AlignCenter, MapIconText(IconGlyph(g.CodePoint)));
-    }
-}
-
-// --- TCoverPicture ----------------------------------------------------------------------------
-
-TCoverPicture::TCoverPicture(QWidget *Parent) : FXWindowsControl(Parent)
-{
-    SetTransparent(false);
-}
-
-void TCoverPicture::PaintBuffer(QPainter &Canvas)
-{
-    Canvas.setRenderHint(QPainter::Antialiasing);
-    Canvas.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QColor accent = ToQColor(ThemeManager->AccentColor());
-    const bool dark = ThemeManager->DarkTheme();
-    QLinearGradient g(0, 0, width() * 0.4, height());
-    g.setColorAt(0, dark ? accent.darker(130) : accent.lighter(125));
-    g.setColorAt(1, dark ? accent.darker(260) : accent.darker(150));
-    Canvas.fillRect(rect(), g);
+    QImage image(Size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor accent = ToQColor(Accent);
+    const int w = image.width(), h = image.height();
+    QLinearGradient g(0, 0, w * 0.4, h);
+    g.setColorAt(0, Dark ? accent.darker(130) : accent.lighter(125));
+    g.setColorAt(1, Dark ? accent.darker(260) : accent.darker(150));
+    p.fillRect(image.rect(), g);
     // Soft rings behind the logo, like sound spreading from it.
-    const QPointF centre(width() / 2.0, height() * 0.40);
-    Canvas.setBrush(Qt::NoBrush);
+    const QPointF centre(w / 2.0, h * 0.40);
+    p.setBrush(Qt::NoBrush);
     for (int i = 1; i <= 4; ++i) {
-        QColor ring(255, 255, 255, 46 - i * 8);
-        Canvas.setPen(QPen(ring, 2));
+        p.setPen(QPen(QColor(255, 255, 255, 46 - i * 8), 2));
         const double r = 58 + i * 34;
-        Canvas.drawEllipse(centre, r, r);
+        p.drawEllipse(centre, r, r);
     }
     const QRectF logo(centre.x() - 48, centre.y() - 48, 96, 96);
     QPainterPath shadow;
     shadow.addRoundedRect(logo.translated(0, 4), 22, 22);
-    Canvas.fillPath(shadow, QColor(0, 0, 0, 50));
-    Canvas.drawImage(logo, ProductLogo());
-    Canvas.setPen(Qt::white);
-    Canvas.setFont(HeadingFont(-24));
-    const QRect name(0, int(logo.bottom()) + 18, width(), 34);
-    Canvas.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter, AppInfo.AppName);
+    p.fillPath(shadow, QColor(0, 0, 0, 50));
+    p.drawImage(logo, ProductLogo());
+    p.setPen(Qt::white);
+    p.setFont(HeadingFont(-24));
+    const QRect name(0, int(logo.bottom()) + 18, w, 34);
+    p.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter, AppName);
     QFont small = BodyFont();
     small.setPixelSize(14);
-    Canvas.setFont(small);
-    Canvas.setPen(QColor(255, 255, 255, 200));
-    Canvas.drawText(QRect(0, name.bottom() + 2, width(), 22), Qt::AlignHCenter | Qt::AlignVCenter,
-                    QStringLiteral("Uninstaller"));
+    p.setFont(small);
+    p.setPen(QColor(255, 255, 255, 200));
+    p.drawText(QRect(0, name.bottom() + 2, w, 22), Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Uninstaller"));
+    return image;
 }
 
 // --- TUninstaller -----------------------------------------------------------------------------
 
-TUninstaller::TUninstaller(QWidget *Parent) : QWidget(Parent)
+TUninstaller::TUninstaller(QWidget *AOwner) : FXForm(AOwner)
 {
+    // Single border, only the system menu with its close button.
+    SetBorderStyle(FXFormBorderStyle::Single);
+    SetBorderIcons(FXBorderIcon::SystemMenu);
     setFixedSize(kClientWidth, kClientHeight);
     setFont(BodyFont());
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    // Single border, only the system menu with its close button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    OnCloseQuery = [this](QObject *Sender, bool &CanClose) { FormCloseQuery(Sender, CanClose); };
+    OnThemeChange = [this](QObject *, FXThemeType, bool, FXColor) { UpdateCover(); };
 
-    Cover_Image = new TCoverPicture(this);
-    Cover_Image->SetWidth(kCoverWidth);
-    Cover_Image->SetAlign(FXAlign::Left);
+    // CImage is no toolkit control: a docked toolkit container holds it.
+    auto *coverHolder = new FXContainerWindowsControl(this);
+    coverHolder->SetWidth(kCoverWidth);
+    coverHolder->SetAlign(FXAlign::Left);
+    Cover_Image = new CImage(coverHolder);
+    Cover_Image->SetDrawMode(TDrawMode::CenterFill);
+    new TFillHolder(Cover_Image, [this] { UpdateCover(); });
+    connect(ThemeManager.operator->(), &FXThemeManager::ThemeUpdated, this, [this] { UpdateCover(); });
 
     Main_Container = new FXContainerWindowsControl(this);
     Main_Container->SetAlign(FXAlign::Client);
@@ -216,6 +204,7 @@ TUninstaller::TUninstaller(QWidget *Parent) : QWidget(Parent)
     Navigation_Next->resize(140, 35);
     Navigation_Next->SetAlign(FXAlign::Right);
     Navigation_Next->SetTag(2);
+    Navigation_Next->Default = true;
     Navigation_Next->SetButtonKind(FXButtonKind::Accent);
     Navigation_Next->Image()->SetGlyphs(IconGlyph(0xE101));
     Navigation_Next->SetImageLayout(FXDrawLayout::Right);
@@ -241,7 +230,6 @@ TUninstaller::TUninstaller(QWidget *Parent) : QWidget(Parent)
     connect(UninstallTick, &QTimer::timeout, this, [this] { UninstallTickTimer(); });
 
     SetUninstallerWindow(this);
-    connect(ThemeManager.operator->(), &FXThemeManager::ColorizationChanged, this, [this] { UpdateTheme(true); });
     FormCreate();
 }
 
@@ -252,17 +240,25 @@ TUninstaller::~TUninstaller()
         SetUninstallerWindow(nullptr);
 }
 
+void TUninstaller::UpdateCover()
+{
+    Cover_Image->SetPicture(
+        CoverArtwork(Cover_Image->size(), ThemeManager->DarkTheme(), ThemeManager->AccentColor(), AppInfo.AppName));
+}
+
 void TUninstaller::BuildPages()
 {
+    using TLayout = VFX::Layouts::FXLayout;
     const QFont heading = HeadingFont(-20);
     const int textWidth = kClientWidth - kCoverWidth - 40 - 10;
 
     // Welcome
-    Page_Welcome = new TWizardPage(Panels_Container);
+    Page_Welcome = new TLayout(Panels_Container);
     Page_Welcome->SetTag(1);
     const THeader welcome = HeaderRow(Page_Welcome, QString(), HeadingFont(-22), 80);
-    Installer_Logo = welcome.Icon;
+    Installer_Logo = new CImage(welcome.Icon);
     Installer_Logo->SetPicture(ProductLogo());
+    Installer_Logo->setGeometry(0, 0, 80, 80);
     Program_title = welcome.Heading;
     Program_Install_Description = NewText(
         Page_Welcome,
@@ -280,10 +276,11 @@ void TUninstaller::BuildPages()
     Option_RemoveProgramData->SetChecked(true);
 
     // Processes
-    Page_Processes = new TWizardPage(Panels_Container);
+    Page_Processes = new TLayout(Panels_Container);
     Page_Processes->SetTag(2);
-    HeaderRow(Page_Processes, QStringLiteral("The following processes need to be closed"), heading, 56)
-        .Icon->SetGlyphs({{0xF259, TWizardPicture::TGlyphColor::Accent}});
+    NewIcon(HeaderRow(Page_Processes, QStringLiteral("The following processes need to be closed"), heading, 56).Icon,
+            0xF259)
+        ->SetAlign(FXAlign::Client);
     auto *processesText = NewText(
         Page_Processes,
         QStringLiteral("The following processes are interrupting the installation. Please save any work you may "
@@ -319,14 +316,12 @@ void TUninstaller::BuildPages()
     };
 
     // Uninstall
-    Page_Uninstall = new TWizardPage(Panels_Container);
+    Page_Uninstall = new TLayout(Panels_Container);
     Page_Uninstall->SetTag(3);
-    auto *bigIcon = new TWizardPicture(Page_Uninstall);
-    bigIcon->SetGlyphs({{0xE107, TWizardPicture::TGlyphColor::Accent}});
-    bigIcon->GlyphSize = 72;
-    bigIcon->SetHeight(96);
+    FXIconView *bigIcon = NewIcon(Page_Uninstall, 0xE107);
+    bigIcon->SetHeight(84);
     bigIcon->SetAlign(FXAlign::Top);
-    bigIcon->MarginsFill()->SetTop(48);
+    bigIcon->MarginsFill()->SetTop(52);
     auto *uninstalling = NewText(Page_Uninstall, QStringLiteral("Uninstalling...."), HeadingFont(-24), false);
     uninstalling->SetLayoutHorizontal(FXLayout::Center);
     uninstalling->SetLayoutVertical(FXLayout::Center);
@@ -336,8 +331,8 @@ void TUninstaller::BuildPages()
     auto *steps = new FXContainerWindowsControl(Page_Uninstall);
     steps->SetHeight(28);
     steps->SetAlign(FXAlign::Top);
-    steps->MarginsFill()->SetTop(28);
-    const int stepWidth = (kClientWidth - kCoverWidth - 40 - 10) / 3;
+    steps->MarginsFill()->SetTop(24);
+    const int stepWidth = textWidth / 3;
     for (const char *label : {"| Prepare", "| Delete Files", "| Remove Records"}) {
         auto *t = NewText(steps, QString::fromLatin1(label), BodyFont(), false);
         t->SetLayoutVertical(FXLayout::Center);
@@ -351,11 +346,15 @@ void TUninstaller::BuildPages()
     Uninstall_Progress->MarginsFill()->SetTop(6);
     Uninstall_Progress->SetValue(0);
 
-    // Success
-    Page_Success = new TWizardPage(Panels_Container);
+    // Success: a check mark over a filled circle.
+    Page_Success = new TLayout(Panels_Container);
     Page_Success->SetTag(4);
-    HeaderRow(Page_Success, QStringLiteral("The application was successfully uninstalled"), heading, 56)
-        .Icon->SetGlyphs({{0xEA3A, TWizardPicture::TGlyphColor::Success}, {0xE73E, TWizardPicture::TGlyphColor::OnColor, 0.6}});
+    FXContainerWindowsControl *successIcon =
+        HeaderRow(Page_Success, QStringLiteral("The application was successfully uninstalled"), heading, 56).Icon;
+    NewIcon(successIcon, 0xEA3A, kSuccessLight, kSuccessDark)->SetAlign(FXAlign::Client);
+    FXIconView *check = NewIcon(successIcon, 0xE73E, 0xFFFFFF, 0x000000);
+    check->SetScale(0.6);
+    check->SetAlign(FXAlign::Client);
     auto *successText = NewText(
         Page_Success,
         QStringLiteral("The application has been successfully removed from your computer! You may now close this window"),
@@ -364,10 +363,11 @@ void TUninstaller::BuildPages()
     FitHeight(successText, textWidth);
 
     // Error
-    Page_Error = new TWizardPage(Panels_Container);
+    Page_Error = new TLayout(Panels_Container);
     Page_Error->SetTag(5);
-    HeaderRow(Page_Error, QStringLiteral("The uninstallation process has failed"), heading, 56)
-        .Icon->SetGlyphs({{0xEA39, TWizardPicture::TGlyphColor::Critical}});
+    NewIcon(HeaderRow(Page_Error, QStringLiteral("The uninstallation process has failed"), heading, 56).Icon, 0xEA39,
+            kCriticalLight, kCriticalDark)
+        ->SetAlign(FXAlign::Client);
     auto *errorText = NewText(
         Page_Error,
         QStringLiteral("Try checking if any of the files are open and close them if they are. Than retry the uninstall "
@@ -376,7 +376,8 @@ void TUninstaller::BuildPages()
     errorText->SetAlign(FXAlign::Top);
     FitHeight(errorText, textWidth);
 
-    for (TWizardPage *page : {Page_Welcome, Page_Processes, Page_Uninstall, Page_Success, Page_Error}) {
+    FPages = {Page_Welcome, Page_Processes, Page_Uninstall, Page_Success, Page_Error};
+    for (TPage *page : FPages) {
         page->SetAlign(FXAlign::Client);
         page->hide();
     }
@@ -384,23 +385,24 @@ void TUninstaller::BuildPages()
 
 void TUninstaller::FormCreate()
 {
-    setWindowTitle(QStringLiteral("%1 Uninstaller").arg(AppInfo.AppName));
+    SetCaption(QStringLiteral("%1 Uninstaller").arg(AppInfo.AppName));
     Program_title->SetText(QStringLiteral("Welcome to %1 uninstaller").arg(AppInfo.AppName));
     Option_RemoveProgramData->setVisible(!AppInfo.AppDataPath.isEmpty() &&
                                          platform::DirectoryExists(AppInfo.AppDataPath));
+    // -keep-app-data holds with -start too, where the Welcome page is never shown.
+    Option_RemoveProgramData->SetChecked(RemoveProgramData);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     SetPage(StartPage);
 }
 
-TWizardPage *TUninstaller::Page(int Tag) const
+TUninstaller::TPage *TUninstaller::Page(int Tag) const
 {
-    for (TWizardPage *page : {Page_Welcome, Page_Processes, Page_Uninstall, Page_Success, Page_Error})
+    for (TPage *page : FPages)
         if (page->Tag() == Tag)
             return page;
     return nullptr;
 }
-
 
 void TUninstaller::SetPage(int Page)
 {
@@ -418,10 +420,10 @@ void TUninstaller::SetPage(int Page)
         AppInfo.RemoveProgramData = RemoveProgramData;
         UninstallTick->start();
     }
-    TWizardPage *oldPage = nullptr;
-    TWizardPage *newPage = nullptr;
+    TPage *oldPage = nullptr;
+    TPage *newPage = nullptr;
     for (QObject *o : Panels_Container->children()) {
-        auto *child = qobject_cast<TWizardPage *>(o);
+        auto *child = qobject_cast<TPage *>(o);
         if (!child)
             continue;
         if (child->Tag() == FCurrentPage && FCurrentPage != 0)
@@ -440,7 +442,7 @@ void TUninstaller::SetPage(int Page)
         SlideIn(newPage, oldPage);
 }
 
-void TUninstaller::SlideIn(TWizardPage *NewPage, TWizardPage *OldPage)
+void TUninstaller::SlideIn(TPage *NewPage, TPage *OldPage)
 {
     // A slide still running ends where it is: its page takes its place, its old page goes.
     if (FSliding) {
@@ -464,7 +466,7 @@ void TUninstaller::PanelAnimateFinish(QObject *)
 {
     FSliding = false;
     Navigation_Next->setEnabled(true);
-    if (auto *page = qobject_cast<TWizardPage *>(PanelAnimate->Component()))
+    if (auto *page = qobject_cast<TPage *>(PanelAnimate->Component()))
         page->SetAlign(FXAlign::Client);
     if (FAnimatedOldPage)
         FAnimatedOldPage->hide();
@@ -506,38 +508,13 @@ void TUninstaller::SetProgress(int Percent) { Uninstall_Progress->SetValue(Perce
 
 void TUninstaller::StopUninstallTick() { UninstallTick->stop(); }
 
-void TUninstaller::FormCloseQuery(bool &CanClose)
+void TUninstaller::FormCloseQuery(QObject *, bool &CanClose)
 {
     if (!Closing)
         FinishUninstaller();
     CanClose = true;
-}
-
-void TUninstaller::closeEvent(QCloseEvent *Event)
-{
-    bool canClose = true;
-    FormCloseQuery(canClose);
     PanelAnimate->Stop();
     UninstallTick->stop();
-    Event->setAccepted(canClose);
-}
-
-void TUninstaller::UpdateTheme(bool UpdateChildren)
-{
-    update();
-    if (!UpdateChildren)
-        return;
-    for (QObject *o : children())
-        if (auto *c = dynamic_cast<IFXComponent *>(o))
-            c->UpdateTheme(true);
-}
-
-FXColor TUninstaller::Background() const { return ThemeManager->SystemColor()->BackGround(); }
-
-void TUninstaller::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ToQColor(Background()));
 }
 
 void InstallDialogFunction()

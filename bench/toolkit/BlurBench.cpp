@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -38,18 +39,34 @@ QImage Desktop()
     return img;
 }
 
-double Run(const QImage &source, double radius, int scale, int rounds)
+// CPU time of the process (all its threads) in ms: on a machine shared with other work the wall time says more
+// about the load than about the blur.
+double ProcessCpuMs()
 {
-    std::vector<double> times;
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Figures
+{
+    double Wall, Cpu;
+};
+
+Figures Run(const QImage &source, double radius, int scale, int rounds)
+{
+    std::vector<double> wall, cpu;
     for (int r = 0; r < rounds; ++r) {
         QImage img = source; // the capture is a fresh picture every time
         img.detach();
         QElapsedTimer t;
         t.start();
+        const double c0 = ProcessCpuMs();
         BlurBitmap(img, radius, scale, false);
-        times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(ProcessCpuMs() - c0);
+        wall.push_back(t.nsecsElapsed() / 1e6);
     }
-    return Median(times);
+    return {Median(wall), Median(cpu)};
 }
 
 } // namespace
@@ -63,17 +80,18 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     const QImage source = Desktop();
     Run(source, 3, 8, 3); // warm-up
-    const double screenshot = Run(source, 3, 8, rounds);
-    const double wallpaper = Run(source, 8, 10, rounds);
+    const Figures screenshot = Run(source, 3, 8, rounds);
+    const Figures wallpaper = Run(source, 8, 10, rounds);
     QImage full(1920, 1080, QImage::Format_RGB888);
     full.fill(Qt::gray);
     QElapsedTimer t;
     t.start();
     GaussianBlur(full, 3);
     const double unreduced = t.nsecsElapsed() / 1e6;
-    std::printf("blur 1920x1080, screenshot (radius 3, reduced by 8): median %.2f ms (goal < 16 ms) %s\n",
-                screenshot, screenshot < 16 ? "ok" : "MISSED");
-    std::printf("blur 1920x1080, wallpaper (radius 8, reduced by 10): median %.2f ms\n", wallpaper);
+    std::printf("blur 1920x1080, screenshot (radius 3, reduced by 8): median %.2f ms CPU, %.2f ms wall (goal < 16 ms) %s\n",
+                screenshot.Cpu, screenshot.Wall, screenshot.Cpu < 16 ? "ok" : "MISSED");
+    std::printf("blur 1920x1080, wallpaper (radius 8, reduced by 10): median %.2f ms CPU, %.2f ms wall\n",
+                wallpaper.Cpu, wallpaper.Wall);
     std::printf("for comparison, GaussianBlur radius 3 on the unreduced picture: %.2f ms\n", unreduced);
     return 0;
 }

@@ -4,9 +4,15 @@
 //           longest lateness (a 2 ms timer measuring itself) while the loaders run.
 //   memory: the cache for 100,000 tracks with pictures (hard links to the 5,000 files, so each
 //           is its own entry with its own loader), against keeping each picture at file size.
-// Usage: tracks_bench [page|memory ...] [--page-size N]   (all when none is named)
+// Usage: tracks_bench [page|memory ...]   (all when none is named)
 #include "AppState.h"
 #include "FileCache.h"
+#include "VFX.Checkbox.h"
+#include "VFX.IconSelect.h"
+#include "VFX.IconView.h"
+#include "VFX.Lists.h"
+#include "VFX.Scrollbar.h"
+#include "VFX.TextBox.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,6 +26,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -100,7 +107,56 @@ qint64 RssKiB()
     return 0;
 }
 
-void PageBench(const QString &root, int pageSize)
+class TPaintWatch : public QObject
+{
+public:
+    explicit TPaintWatch(std::function<void()> onPaint) : FOnPaint(std::move(onPaint)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            FOnPaint();
+        return false;
+    }
+
+private:
+    std::function<void()> FOnPaint;
+};
+
+// The library list as the drive screen shows it: items 150 x 40 one per line, 8 apart, drawn only
+// where visible, a template of check box, picture and text filled per item from the cache.
+struct TBenchList
+{
+    QWidget Window;
+    FXLinearControlList *List;
+    FXCheckBox *Check;
+    FXIconView *Picture;
+    FXTextBox *Text;
+
+    TBenchList()
+    {
+        Window.resize(580, 461);
+        List = new FXLinearControlList(&Window);
+        List->setGeometry(8, 100, 281, 353);
+        List->SetItemWidth(150);
+        List->SetItemHeight(40);
+        List->SetFullLine(true);
+        List->SetSpacingRow(8);
+        List->SetNoOutOfBoundsDraw(true);
+        Check = new FXCheckBox;
+        Check->AnimationEnabled = false;
+        Check->setGeometry(0, 4, 33, 32);
+        List->AddControlToItem(Check);
+        Picture = new FXIconView;
+        Picture->setGeometry(40, 4, 32, 32);
+        List->AddControlToItem(Picture);
+        Text = new FXTextBox;
+        Text->SetAutoSize(false);
+        Text->setGeometry(80, 0, 190, 40);
+        List->AddControlToItem(Text);
+    }
+};
+
+void PageBench(const QString &root)
 {
     QElapsedTimer made;
     made.start();
@@ -110,63 +166,102 @@ void PageBench(const QString &root, int pageSize)
     state.LibraryFiles.AddStrings(paths);
     std::printf("page: 5000 tagged files made in %lld ms\n", made.elapsed());
 
-    // The page the list shows: its first pageSize items, drawn again after every hand-over.
-    QStringList page;
-    for (int i = 0; i < pageSize; ++i)
-        page.append(state.LibraryFiles[i]);
-    int labelled = 0;
-    QElapsedTimer clock;
-    qint64 labelledAt = -1;
-    int refreshes = 0;
+    TBenchList view;
     std::unique_ptr<TTrackInfoCache> cache;
-    auto draw = [&] {
-        labelled = 0;
-        for (const QString &p : page) {
-            QString name;
-            QImage picture;
-            cache->GetFileCache(p, name, picture);
-            if (!picture.isNull() && name.startsWith(QLatin1String("Track ")))
-                ++labelled;
+    QElapsedTimer clock;
+    int drawn = 0, labelled = 0, refreshes = 0;
+    qint64 labelledAt = -1;
+    view.List->OnBeforeDrawItem = [&](QWidget *, int i, const QRect &, QPainter &) {
+        QString name;
+        QImage picture;
+        cache->GetFileCache(state.LibraryFiles[i], name, picture);
+        view.Text->SetText(name);
+        if (picture.isNull()) {
+            view.Picture->Image()->SetIconType(FXIconType::SegoeIcon);
+        } else {
+            view.Picture->Image()->SetSelectPicture(picture);
+            view.Picture->Image()->SetIconType(FXIconType::Image);
         }
-        if (labelled == page.size() && labelledAt < 0)
+        ++drawn;
+        if (!picture.isNull() && name.startsWith(QLatin1String("Track ")))
+            ++labelled;
+    };
+    // Each paint of the list starts the counts anew; after it, every item it drew shows its title
+    // and picture when labelled == drawn.
+    TPaintWatch watch([&] { drawn = labelled = 0; });
+    view.List->installEventFilter(&watch);
+    auto paintedPage = [&] {
+        if (drawn > 0 && labelled == drawn && labelledAt < 0)
             labelledAt = clock.elapsed();
     };
-    cache = std::make_unique<TTrackInfoCache>(state, [&] { ++refreshes; draw(); });
-    cache->SetArtworkSize(40);
+    cache = std::make_unique<TTrackInfoCache>(state, [&] {
+        ++refreshes;
+        view.List->Redraw();  // the lists' full refresh
+    });
+    cache->SetArtworkSize(32 * int(view.Window.devicePixelRatio()));
 
-    // A 2 ms timer on the UI thread: how late it fires is how long the thread was kept busy.
-    qint64 worst = 0, last = 0;
+    // A 2 ms timer on the UI thread: how late it fires is how long the thread was kept from it.
+    // The thread's own CPU time over the same gap tells work done on it from time the machine
+    // gave to other processes.
+    qint64 worst = 0, worstCpu = 0, busiest = 0, last = 0, lastCpu = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (last)
-            worst = qMax(worst, now - last - 2'000'000);
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        const qint64 cpu = qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+        if (last) {
+            const qint64 late = now - last - 2'000'000;
+            if (late > worst) {
+                worst = late;
+                worstCpu = cpu - lastCpu;
+            }
+            busiest = qMax(busiest, cpu - lastCpu);
+        }
         last = now;
+        lastCpu = cpu;
     });
+    view.Window.show();
+    QCoreApplication::processEvents();
+    // The same timer before any loader: what the machine itself costs the UI thread.
     clock.start();
     tick.start(2);
-    draw();
-    while (labelledAt < 0 && clock.elapsed() < 30000)
+    while (clock.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    // Keep drawing further pages while loaders run, to see the stall over a longer stretch.
-    for (int at = pageSize; at < 40 * pageSize && at < paths.size(); at += pageSize) {
-        page.clear();
-        for (int i = at; i < at + pageSize; ++i)
-            page.append(state.LibraryFiles[i]);
+    tick.stop();
+    const qint64 baseline = worst;
+    worst = last = busiest = worstCpu = 0;
+    clock.restart();
+    view.List->SetItemCount(state.LibraryFiles.Count());
+    tick.start(2);
+    while (labelledAt < 0 && clock.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        paintedPage();
+    }
+    const int visible = int(view.List->DrawnItems().size());
+    std::printf("page: %d visible items labelled (title and picture) after %lld ms (goal: 1000 ms)\n", visible,
+                labelledAt);
+    // Scroll page by page through the first 40 pages while loaders run.
+    const qint64 scrollStart = clock.elapsed();
+    for (int page = 1; page < 40; ++page) {
+        view.List->VertScrollbar()->SetPosition(page * visible * 48);
         const qint64 until = clock.elapsed() + 30000;
-        qint64 before = labelledAt;
         labelledAt = -1;
-        draw();
-        while (labelledAt < 0 && clock.elapsed() < until)
+        while (labelledAt < 0 && clock.elapsed() < until) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        labelledAt = labelledAt < 0 ? -1 : before;
+            paintedPage();
+        }
     }
     tick.stop();
-    std::printf("page: %d visible items labelled (title and picture) after %lld ms (goal: 1000 ms)\n", pageSize,
-                labelledAt);
-    std::printf("page: 40 pages loaded in %lld ms, %d hand-overs; UI thread longest stall %.2f ms (goal: 50 ms)\n",
-                clock.elapsed(), refreshes, worst / 1e6);
+    std::printf("page: 39 more pages labelled in %lld ms (%d hand-overs); UI thread longest stall %.2f ms "
+                "(goal: 50 ms; the same timer without loaders: %.2f ms)\n",
+                clock.elapsed() - scrollStart, refreshes, worst / 1e6, baseline / 1e6);
+    std::printf("page: the UI thread's own work in that longest gap %.2f ms; its longest stretch of work between "
+                "two ticks %.2f ms\n", worstCpu / 1e6, busiest / 1e6);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    load.open(QIODevice::ReadOnly);
+    std::printf("page: machine load %s", load.readAll().constData());
     cache.reset();
     TTrackInfoCache::WaitForAllLoaders(10000);
 }
@@ -228,17 +323,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QStringList what = app.arguments().mid(1);
-    int pageSize = 12;
-    const int at = what.indexOf(QStringLiteral("--page-size"));
-    if (at >= 0 && at + 1 < what.size()) {
-        pageSize = what[at + 1].toInt();
-        what.remove(at, 2);
-    }
     if (what.isEmpty())
         what = {QStringLiteral("page"), QStringLiteral("memory")};
     QTemporaryDir dir;
     if (what.contains(QStringLiteral("page")))
-        PageBench(dir.path(), pageSize);
+        PageBench(dir.path());
     if (what.contains(QStringLiteral("memory")))
         MemoryBench(dir.path());
     return 0;

@@ -86,7 +86,7 @@ TEST(ID3v2Text, CommentAndLyricsKeepLanguageDescriptionAndSpaces)
 {
     const QByteArray comm = "\x01" "eng" "\xFF\xFE" + U16LE("desc") + QByteArray(2, '\0') + "\xFF\xFE" +
                             U16LE(" spaced ") + QByteArray(2, '\0');
-    const QByteArray uslt = QByteArray("\x00" "deu" "\x00" "la\x00la", 12);
+    const QByteArray uslt = QByteArray("\x00" "deu" "\x00" "la\x00la", 10);
     TID3v2Tag tag;
     ASSERT_EQ(LoadBytes(tag, Tag(3, Frame23("COMM", comm) + Frame23("USLT", uslt))), 0);
     TLanguageID lang;

@@ -4,7 +4,6 @@
 #include "VFX.Animations.h"
 #include "VFX.Controls.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -114,7 +113,20 @@ public:
     using FXWindowsControl::FXWindowsControl;
 };
 
-TEST(VfxIntAnim, WritesANestedPropertyOnTheUIThread)
+// Every animation test runs on manual animation time: values depend on the clock, never on how
+// fast the machine is.
+class VfxClocked : public ::testing::Test
+{
+protected:
+    FXManualAnimationClock clock;
+    static void Advance(int ms) { FXAnimationClock::Advance(ms); }
+};
+
+using VfxIntAnim = VfxClocked;
+using VfxTIntAni = VfxClocked;
+using VfxAnimationTimer = VfxClocked;
+
+TEST_F(VfxIntAnim, WritesANestedPropertyOneStepPerPeriod)
 {
     Target target;
     FXIntAnim anim;
@@ -125,19 +137,50 @@ TEST(VfxIntAnim, WritesANestedPropertyOnTheUIThread)
     anim.SetDuration(0.08);
     anim.SetSteps(8);
     std::vector<int> seen;
+    std::vector<qint64> at;
     int finished = 0;
-    anim.OnStep = [&](QObject *, int, int) { seen.push_back(target.MarginsFill()->Left()); };
+    anim.OnStep = [&](QObject *, int, int) {
+        seen.push_back(target.MarginsFill()->Left());
+        at.push_back(FXAnimationClock::Now());
+    };
     anim.OnFinish = [&](QObject *) { ++finished; };
+    const qint64 t0 = FXAnimationClock::Now();
     anim.Start();
-    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
-    EXPECT_EQ(seen.front(), 0);
-    EXPECT_EQ(seen.back(), 40);
-    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_TRUE(seen.empty()); // the first step comes from the clock, not from Start
+    Advance(0);
+    ASSERT_EQ(seen.size(), 1u);
+    Advance(69);
+    EXPECT_EQ(seen.size(), 7u);
+    EXPECT_EQ(finished, 0);
+    Advance(1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(seen, (std::vector<int>{0, 5, 11, 17, 22, 28, 34, 40}));
+    for (size_t i = 0; i < at.size(); ++i)
+        EXPECT_EQ(at[i] - t0, qint64(10 * i)) << i; // 80 ms / 8 steps, no wait after the last
     EXPECT_EQ(anim.Status(), FXTaskStatus::Stopped);
     EXPECT_EQ(anim.Percent(), 1);
+    EXPECT_EQ(FXAnimationClock::ScheduledCount(), 0);
 }
 
-TEST(VfxIntAnim, RefusesUnusableTargets)
+TEST_F(VfxIntAnim, DurationOneGivesAHundredStepsAndPercentInNinetyNinths)
+{
+    FXIntAnim anim;
+    anim.SetDuration(1);
+    anim.EndValue = 100;
+    std::vector<double> percent;
+    anim.OnStep = [&](QObject *, int, int total) {
+        EXPECT_EQ(total, 100);
+        percent.push_back(anim.Percent());
+    };
+    anim.Start();
+    Advance(990);
+    ASSERT_EQ(percent.size(), 100u);
+    for (size_t i = 0; i < percent.size(); ++i)
+        EXPECT_DOUBLE_EQ(percent[i], i / 99.0);
+    EXPECT_FALSE(anim.Running());
+}
+
+TEST_F(VfxIntAnim, RefusesUnusableTargets)
 {
     Target target;
     FXIntAnim anim;
@@ -153,7 +196,7 @@ TEST(VfxIntAnim, RefusesUnusableTargets)
     EXPECT_FALSE(free.Running());
 }
 
-TEST(VfxIntAnim, StartWhileRunningIsIgnoredStopEndsAtOnceAndRestartUsesNewValues)
+TEST_F(VfxIntAnim, StartWhileRunningIsIgnoredStopEndsAtOnceAndRestartUsesNewValues)
 {
     FXIntAnim anim;
     anim.SetDuration(1);
@@ -164,26 +207,46 @@ TEST(VfxIntAnim, StartWhileRunningIsIgnoredStopEndsAtOnceAndRestartUsesNewValues
     int finished = 0;
     anim.OnFinish = [&](QObject *) { ++finished; };
     anim.Start();
-    ASSERT_TRUE(WaitFor([&] { return values.size() >= 3; }));
+    Advance(20);
+    ASSERT_EQ(values.size(), 3u);
     anim.StartValue = 500;
     anim.Start(); // ignored
-    ASSERT_TRUE(WaitFor([&] { return values.size() >= 5; }));
-    EXPECT_LT(values.back(), 500);
+    Advance(20);
+    EXPECT_EQ(values, (std::vector<int>{0, 10, 20, 30, 40}));
     anim.Stop();
-    const size_t atStop = values.size();
-    QTest::qWait(60);
-    EXPECT_EQ(values.size(), atStop); // nothing arrives after Stop
+    EXPECT_FALSE(anim.Running());
+    Advance(100);
+    EXPECT_EQ(values.size(), 5u); // nothing arrives after Stop
     EXPECT_EQ(finished, 0);
     anim.EndValue = 520;
     anim.SetDuration(0.05);
     values.clear();
     anim.Start();
-    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
+    Advance(40);
+    EXPECT_EQ(finished, 1);
     EXPECT_EQ(values.front(), 500);
     EXPECT_EQ(values.back(), 520);
+    // Stop and Start from inside a step: the old run delivers nothing more.
+    values.clear();
+    finished = 0;
+    anim.StartValue = 0;
+    anim.EndValue = 100;
+    anim.SetDuration(0.1);
+    anim.OnStep = [&](QObject *, int step, int) {
+        values.push_back(anim.CurrentValue());
+        if (step == 2 && anim.StartValue == 0) {
+            anim.StartValue = 1000;
+            anim.EndValue = 1100;
+            anim.Restart();
+        }
+    };
+    anim.Start();
+    Advance(200);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(values, (std::vector<int>{0, 11, 22, 1000, 1011, 1022, 1033, 1044, 1055, 1066, 1077, 1088, 1100}));
 }
 
-TEST(VfxIntAnim, StartFromCurrentInverseAndDestructionMidRun)
+TEST_F(VfxIntAnim, StartFromCurrentInverseAndDestructionMidRun)
 {
     Target target;
     target.MarginsFill()->SetTop(70);
@@ -196,28 +259,91 @@ TEST(VfxIntAnim, StartFromCurrentInverseAndDestructionMidRun)
     bool done = false;
     anim->OnFinish = [&](QObject *) { done = true; };
     anim->Start();
-    ASSERT_TRUE(WaitFor([&] { return done; }));
+    Advance(40);
+    EXPECT_TRUE(done);
     EXPECT_EQ(target.MarginsFill()->Top(), 0);
     // Inverse runs from the end value back to the start.
     anim->StartFromCurrent = false;
     anim->StartValue = 0;
     anim->EndValue = 30;
     done = false;
+    std::vector<int> values;
+    anim->OnStep = [&](QObject *, int, int) { values.push_back(target.MarginsFill()->Top()); };
     anim->StartInverse();
-    ASSERT_TRUE(WaitFor([&] { return done; }));
-    EXPECT_EQ(target.MarginsFill()->Top(), 0);
-    // A controller destroyed while its worker waits on the UI thread: no crash, no late write.
+    Advance(40);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(values, (std::vector<int>{30, 23, 15, 8, 0}));
+    // A controller destroyed mid-run: no late write, nothing left on the clock.
     anim->Inverse = false;
     anim->SetDuration(2);
+    anim->EndValue = 1990;
+    anim->OnStep = nullptr;
     anim->Start();
-    QTest::qWait(30);
+    Advance(30);
+    EXPECT_EQ(target.MarginsFill()->Top(), 30); // step 3 of 200
     delete anim;
-    const int frozen = target.MarginsFill()->Top();
-    QTest::qWait(50);
-    EXPECT_EQ(target.MarginsFill()->Top(), frozen);
+    EXPECT_EQ(FXAnimationClock::ScheduledCount(), 0);
+    Advance(50);
+    EXPECT_EQ(target.MarginsFill()->Top(), 30);
+    // A target destroyed mid-run: the animation goes on without writing anywhere.
+    auto *gone = new Target;
+    FXIntAnim orphan;
+    orphan.SetComponent(gone);
+    orphan.PropertyName = QStringLiteral("MarginsFill.Top");
+    orphan.EndValue = 50;
+    orphan.SetDuration(0.05);
+    orphan.Start();
+    Advance(10);
+    delete gone;
+    Advance(50);
+    EXPECT_FALSE(orphan.Running());
 }
 
-TEST(VfxIntAnim, LoopsInvertPauseAndDelay)
+TEST_F(VfxIntAnim, ADestroyedOwnerInsideItsOwnStepStopsEverything)
+{
+    auto *owner = new Target;
+    auto *anim = new FXIntAnim(owner);
+    anim->SetDuration(0.1);
+    anim->EndValue = 10;
+    int steps = 0;
+    anim->OnStep = [&](QObject *, int step, int) {
+        ++steps;
+        if (step == 3)
+            delete owner; // frees the animation with it
+    };
+    anim->Start();
+    Advance(200);
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(FXAnimationClock::ScheduledCount(), 0);
+}
+
+TEST_F(VfxIntAnim, LatencyAdjustmentSkipsStepsWhenTheUIIsSlow)
+{
+    FXIntAnim anim;
+    anim.SetDuration(1);
+    anim.EndValue = 99;
+    anim.LatencyAdjustments = true;
+    std::vector<int> steps;
+    anim.OnStep = [&](QObject *, int step, int) {
+        steps.push_back(step);
+        if (step == 10)
+            FXAnimationClock::Spend(50); // a UI update lasting five step periods
+    };
+    anim.Start();
+    Advance(1000);
+    ASSERT_GE(steps.size(), 12u);
+    EXPECT_EQ(steps[10], 10);
+    EXPECT_EQ(steps[11], 15); // four steps skipped
+    EXPECT_EQ(steps.back(), 99);
+    // Without skipping the run keeps every step and only loses the wait.
+    steps.clear();
+    anim.LatencyCanSkipSteps = false;
+    anim.Start();
+    Advance(1000);
+    EXPECT_EQ(steps.size(), 100u);
+}
+
+TEST_F(VfxIntAnim, LoopsInvertPauseAndDelay)
 {
     FXIntAnim anim;
     anim.StartValue = 0;
@@ -234,38 +360,43 @@ TEST(VfxIntAnim, LoopsInvertPauseAndDelay)
             anim.Stop();
     };
     anim.Start();
-    ASSERT_TRUE(WaitFor([&] { return !anim.Running(); }));
+    Advance(100);
+    EXPECT_FALSE(anim.Running());
     EXPECT_EQ(values, (std::vector<int>{0, 2, 5, 7, 10, 10, 8, 5, 3, 0})); // inverse: 10 + trunc(-2.5) = 8
-    // Paused: no values arrive until it is resumed.
+    // Paused: no values arrive until it is resumed, and then the run goes on where it was.
     anim.Loop = false;
     anim.Inverse = false;
     anim.SetSteps(0);
     anim.SetDuration(0.5);
     values.clear();
     anim.Start();
-    ASSERT_TRUE(WaitFor([&] { return values.size() >= 2; }));
+    Advance(10);
+    ASSERT_EQ(values.size(), 2u);
     anim.SetPaused(true);
     EXPECT_EQ(anim.Status(), FXTaskStatus::Paused);
-    QTest::qWait(30);
-    const size_t paused = values.size();
-    QTest::qWait(80);
-    EXPECT_EQ(values.size(), paused);
+    Advance(500);
+    EXPECT_EQ(values.size(), 2u);
     anim.SetPaused(false);
-    ASSERT_TRUE(WaitFor([&] { return !anim.Running(); }));
+    Advance(479);
+    EXPECT_TRUE(anim.Running());
+    Advance(1);
+    EXPECT_FALSE(anim.Running());
+    EXPECT_EQ(values.size(), 50u);
     EXPECT_EQ(values.back(), 10);
-    // A delay holds the first value back.
+    // A delay holds the first value back: 0.2 s.
     anim.SetDuration(0);
     anim.SetDelay(0.2);
     values.clear();
-    QElapsedTimer t;
-    t.start();
     anim.Start();
-    ASSERT_TRUE(WaitFor([&] { return !values.empty(); }));
-    EXPECT_GE(t.elapsed(), 190);
+    Advance(199);
+    EXPECT_TRUE(values.empty());
+    Advance(1);
+    EXPECT_EQ(values.size(), 1u);
 }
 
 TEST(VfxAsyncIntAnim, RunsInTheCallingThread)
 {
+    FXManualAnimationClock clock;
     FXAsyncIntAnim anim;
     anim.StartValue = 0;
     anim.EndValue = 255;
@@ -276,11 +407,13 @@ TEST(VfxAsyncIntAnim, RunsInTheCallingThread)
     anim.OnValue = [&](int v) { values.push_back(v); };
     bool finished = false;
     anim.OnFinish = [&] { finished = true; };
+    const qint64 t0 = FXAnimationClock::Now();
     anim.Start();
     EXPECT_TRUE(finished);
     ASSERT_EQ(values.size(), 8u);
     EXPECT_EQ(values.front(), 0);
     EXPECT_EQ(values.back(), 255);
+    EXPECT_EQ(FXAnimationClock::Now() - t0, 7 * 25); // seven waits of 25 ms, none after the last
     // Stop from a callback cancels without OnFinish.
     values.clear();
     finished = false;
@@ -294,21 +427,29 @@ TEST(VfxAsyncIntAnim, RunsInTheCallingThread)
     EXPECT_FALSE(finished);
 }
 
-TEST(VfxTIntAni, TweensOnTheUIThreadAndStopsSafely)
+TEST_F(VfxTIntAni, TweensFrameByFrameAndStopsSafely)
 {
     TIntAni ani(0, 255, akIn, afkLinear);
     ani.Duration = 100;
     ani.Step = 10;
+    ani.DelayStartTime = 30;
     std::vector<int> values;
     bool done = false;
     ani.OnSync = [&](int v) { values.push_back(v); };
     ani.OnDone = [&] { done = true; };
     ani.Start();
     EXPECT_TRUE(ani.Running());
-    ASSERT_TRUE(WaitFor([&] { return done; }));
+    Advance(29);
+    EXPECT_TRUE(values.empty());
+    Advance(1);
+    EXPECT_EQ(values, std::vector<int>{26});
+    Advance(99);
+    EXPECT_FALSE(done);
+    Advance(1);
+    EXPECT_TRUE(done);
     EXPECT_FALSE(ani.Running());
     ASSERT_EQ(values.size(), 11u); // ten frames and the final report
-    EXPECT_EQ(values.front(), 26);
+    EXPECT_EQ(values[4], 128);
     EXPECT_EQ(values.back(), 255);
     // Destroyed mid-run: the callbacks never run again.
     auto *late = new TIntAni(0, 100);
@@ -316,19 +457,71 @@ TEST(VfxTIntAni, TweensOnTheUIThreadAndStopsSafely)
     int calls = 0;
     late->OnSync = [&](int) { ++calls; };
     late->Start();
-    QTest::qWait(60);
+    Advance(60);
+    EXPECT_EQ(calls, 4); // frames of 20 ms at 0, 20, 40, 60
     delete late;
-    const int atDelete = calls;
-    QTest::qWait(100);
-    EXPECT_EQ(calls, atDelete);
-    // Self-freeing form.
+    Advance(500);
+    EXPECT_EQ(calls, 4);
+    // Terminated from its own callback.
+    TIntAni stopper(0, 100);
+    stopper.Duration = 100;
+    calls = 0;
+    stopper.OnSync = [&](int) {
+        if (++calls == 3)
+            stopper.Terminate();
+    };
+    stopper.Start();
+    Advance(200);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(stopper.Running());
+    // Self-freeing form, also when terminated early.
     auto *own = new TIntAni(0, 10);
     own->Duration = 20;
     own->FreeOnTerminate = true;
     bool ownDone = false;
     own->OnDone = [&] { ownDone = true; };
     own->Start();
-    EXPECT_TRUE(WaitFor([&] { return ownDone; }));
+    Advance(25); // 25 frames of round(20 / 25) = 1 ms
+    EXPECT_TRUE(ownDone);
+    auto *cut = new TIntAni(0, 10);
+    cut->FreeOnTerminate = true;
+    cut->Start();
+    Advance(30);
+    cut->Terminate();
+    Advance(1);
+    EXPECT_EQ(FXAnimationClock::ScheduledCount(), 0);
+}
+
+TEST_F(VfxAnimationTimer, TicksOnTheClockAndStops)
+{
+    FXAnimationTimer timer;
+    timer.setInterval(10);
+    int ticks = 0;
+    QObject::connect(&timer, &FXAnimationTimer::timeout, [&] {
+        if (++ticks == 5)
+            timer.stop();
+    });
+    timer.start();
+    Advance(9);
+    EXPECT_EQ(ticks, 0);
+    Advance(1);
+    EXPECT_EQ(ticks, 1);
+    Advance(100);
+    EXPECT_EQ(ticks, 5);
+    EXPECT_FALSE(timer.isActive());
+}
+
+// On real time the clock's timer steps the animations by itself.
+TEST(VfxRealClock, StepsWithoutTheTestDrivingIt)
+{
+    TIntAni ani(0, 10);
+    ani.Duration = 30;
+    ani.Step = 3;
+    bool done = false;
+    ani.OnDone = [&] { done = true; };
+    ani.Start();
+    EXPECT_TRUE(WaitFor([&] { return done; }));
+    EXPECT_EQ(ani.CurrentValue(), 10);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The control base and the basic controls, driven by real mouse and key events.
 #include "ToolkitTestSupport.h"
+#include "VFX.Animations.h"
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
 #include "VFX.Colors.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -177,13 +177,15 @@ TEST_F(VfxControls, StateTextShowsForItsDurationAfterEachClick)
     b->AutoStateToggle = true;
     b->StateDuration = 400;
     Show();
+    FXManualAnimationClock clock;
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_TRUE(b->StateEnabled());
-    QTest::qWait(250);
+    FXAnimationClock::Advance(250);
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10)); // restarts the timer
-    QTest::qWait(250);
+    FXAnimationClock::Advance(399);
     EXPECT_TRUE(b->StateEnabled());
-    EXPECT_TRUE(WaitFor([&] { return !b->StateEnabled(); }, 1000));
+    FXAnimationClock::Advance(1);
+    EXPECT_FALSE(b->StateEnabled());
     // Without a duration each click toggles.
     b->StateDuration = 0;
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 10));
@@ -199,13 +201,18 @@ TEST_F(VfxControls, RepeatWhenPressedClicksWhileHeld)
     int clicks = 0;
     b->OnClick = [&](QWidget *) { ++clicks; };
     Show();
+    FXManualAnimationClock clock;
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(20, 10));
-    QTest::qWait(700);
+    FXAnimationClock::Advance(499);
+    EXPECT_EQ(clicks, 0);
+    FXAnimationClock::Advance(1);
+    EXPECT_EQ(clicks, 1); // after 500 ms, then every 50 ms
+    FXAnimationClock::Advance(200);
+    EXPECT_EQ(clicks, 5);
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(20, 10));
-    const int held = clicks;
-    EXPECT_GE(held, 3); // 500 ms, then every 50 ms, plus the release click
-    QTest::qWait(150);
-    EXPECT_EQ(clicks, held);
+    EXPECT_EQ(clicks, 6); // and the release click
+    FXAnimationClock::Advance(500);
+    EXPECT_EQ(clicks, 6);
 }
 
 TEST_F(VfxControls, ButtonLayoutPlacesImageAndText)
@@ -449,26 +456,28 @@ TEST_F(VfxControls, ProgressIgnoresOutOfRangeAndGlides)
 {
     auto *p = new FXProgress(&window);
     Show();
+    FXManualAnimationClock clock;
     p->SetValue(150);
     EXPECT_EQ(p->Value(), 0);
     p->SetValue(-1);
     EXPECT_EQ(p->Value(), 0);
-    QElapsedTimer t;
-    t.start();
     p->SetValue(100);
     EXPECT_EQ(p->Value(), 100);
     EXPECT_DOUBLE_EQ(p->ShownValue(), 0);
-    QTest::qWait(120);
-    EXPECT_GT(p->ShownValue(), 0);
-    EXPECT_LT(p->ShownValue(), 100);
-    ASSERT_TRUE(WaitFor([&] { return !p->Gliding(); }));
-    EXPECT_GE(t.elapsed(), 240);
+    // 25 steps of 10 ms.
+    FXAnimationClock::Advance(120);
+    EXPECT_DOUBLE_EQ(p->ShownValue(), 48);
+    FXAnimationClock::Advance(129);
+    EXPECT_TRUE(p->Gliding());
+    FXAnimationClock::Advance(1);
+    EXPECT_FALSE(p->Gliding());
     EXPECT_DOUBLE_EQ(p->ShownValue(), 100);
     EXPECT_EQ(p->ActiveLength(), p->width() - 1);
     // A newer value during a glide continues from what is shown.
     p->SetValue(0);
-    QTest::qWait(100);
+    FXAnimationClock::Advance(100);
     const double shown = p->ShownValue();
+    EXPECT_DOUBLE_EQ(shown, 60);
     p->SetValue(50);
     EXPECT_DOUBLE_EQ(p->ShownValue(), shown);
 }
@@ -477,6 +486,7 @@ TEST_F(VfxControls, ProgressKindsAndIndeterminateSegment)
 {
     auto *p = new FXProgress(&window);
     Show();
+    FXManualAnimationClock clock;
     p->SetProgressKind(FXProgressKind::Error);
     EXPECT_EQ(p->ActiveColor(), 0x1C2BC4u);
     p->SetProgressKind(FXProgressKind::Paused);
@@ -486,12 +496,12 @@ TEST_F(VfxControls, ProgressKindsAndIndeterminateSegment)
     const int L = p->width();
     EXPECT_EQ(p->SegmentLength(), (L + 2) / 3);
     const int before = p->SegmentOffset();
-    QTest::qWait(60);
+    FXAnimationClock::Advance(60);
     EXPECT_GT(p->SegmentOffset(), before);
     p->Reset();
     EXPECT_EQ(p->SegmentLength(), 0);
     const int after = p->SegmentOffset();
-    QTest::qWait(40);
+    FXAnimationClock::Advance(40);
     EXPECT_EQ(p->SegmentOffset(), after);
 }
 
@@ -501,8 +511,8 @@ TEST_F(VfxControls, ScrollbarValuesAndDragging)
     s->setGeometry(10, 10, 12, 225);
     Show();
     s->SetMax(0);
-    EXPECT_EQ(s->GetPercentage(), 0);
-    EXPECT_EQ(s->ThumbRect().top(), s->ThumbRect().top()); // no division by zero
+    EXPECT_EQ(s->GetPercentage(), 0); // an empty range divides by nothing
+    const QRect emptyRangeThumb = s->ThumbRect();
     s->SetMax(100);
     s->SetPosition(150);
     EXPECT_EQ(s->Position(), 100);
@@ -512,6 +522,9 @@ TEST_F(VfxControls, ScrollbarValuesAndDragging)
     s->SetMin(0);
     s->SetMax(100);
     s->SetPosition(0);
+    // With an empty range the thumb stood where position 0 puts it, at the start of the track.
+    EXPECT_EQ(s->ThumbRect(), emptyRangeThumb);
+    EXPECT_GT(emptyRangeThumb.top(), 0);
     // Arrow press: one small change at once.
     int changes = 0;
     s->OnChange = [&](QWidget *) { ++changes; };
@@ -524,10 +537,13 @@ TEST_F(VfxControls, ScrollbarValuesAndDragging)
     QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(6, 112));
     EXPECT_EQ(changes, 2);
     // Hover expands, leaving minimises (animated through FXIntAnim).
+    FXManualAnimationClock clock;
     Enter(s);
-    EXPECT_TRUE(WaitFor([&] { return s->ExpandValue() == 255; }));
+    FXAnimationClock::Advance(1000);
+    EXPECT_EQ(s->ExpandValue(), 255);
     Leave(s);
-    EXPECT_TRUE(WaitFor([&] { return s->ExpandValue() == 0; }));
+    FXAnimationClock::Advance(1000);
+    EXPECT_EQ(s->ExpandValue(), 0);
 }
 
 TEST_F(VfxControls, StandardIconStaysSquare)

@@ -4,6 +4,8 @@
 #include "VFX.Colors.h"
 #include "VFX.Dialogs.h"
 #include "VFX.Edit.h"
+#include "VFX.FormClasses.h"
+#include "VFX.Forms.h"
 #include "VFX.Graphics.h"
 #include "VFX.QuickDialogs.h"
 #include "VFX.StandardIcon.h"
@@ -23,15 +25,6 @@
 
 namespace {
 
-class ThemedWindow : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ToQColor(ThemeManager->SystemColor()->BackGround()));
-    }
-};
 
 class VfxDialogs : public ::testing::Test
 {
@@ -48,7 +41,7 @@ protected:
         QApplication::setActiveWindow(&main);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     }
-    ThemedWindow main;
+    FXForm main;
 };
 
 // --- sizing -------------------------------------------------------------------------------------
@@ -193,7 +186,9 @@ TEST_F(VfxDialogs, WindowSizeFollowsContentAndCentresOnParent)
     QSize got;
     QPoint centre;
     QRect icon, text;
+    bool smoke = false;
     WhenDialogOpens([&](QWidget *w) {
+        smoke = main.SmokeEffect();
         got = w->size();
         centre = w->frameGeometry().center();
         if (auto *i = w->findChild<FXStandardIcon *>())
@@ -203,6 +198,9 @@ TEST_F(VfxDialogs, WindowSizeFollowsContentAndCentresOnParent)
         Key(w, Qt::Key_Return);
     });
     EXPECT_EQ(d.Execute(), FXModalResult::Yes); // Enter: the highlighted Yes
+    // The parent is darkened while the dialog is open.
+    EXPECT_TRUE(smoke);
+    EXPECT_FALSE(main.SmokeEffect());
     // Content plus padding: left 20 + icon 60 on both sides, 5 above and below, caption 35.
     EXPECT_EQ(got, QSize(content.width() + 2 * 80, content.height() + 2 * 5 + 35));
     EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 2);
@@ -411,6 +409,7 @@ TEST_F(VfxDialogs, DraggingTheDialogDragsTheParent)
     d.Title = QStringLiteral("Drag");
     QPoint dialogMoved, parentMoved;
     WhenDialogOpens([&](QWidget *w) {
+        QTest::qWait(20); // the window takes its place first
         const QPoint d0 = w->pos(), p0 = main.pos();
         w->move(d0 + QPoint(30, 20));
         dialogMoved = w->pos() - d0;
@@ -424,6 +423,7 @@ TEST_F(VfxDialogs, DraggingTheDialogDragsTheParent)
     // Without MoveParent the parent stays.
     d.Flags &= ~FXDialogFlags(FXDialogFlag::MoveParent);
     WhenDialogOpens([&](QWidget *w) {
+        QTest::qWait(20);
         const QPoint p0 = main.pos();
         w->move(w->pos() + QPoint(30, 20));
         parentMoved = main.pos() - p0;
@@ -431,6 +431,62 @@ TEST_F(VfxDialogs, DraggingTheDialogDragsTheParent)
     });
     d.Execute();
     EXPECT_EQ(parentMoved, QPoint(0, 0));
+}
+
+TEST_F(VfxDialogs, ButtonAlignment)
+{
+    const struct { FXLayout Align; bool FirstLeftmost; } cases[] = {
+        {FXLayout::Beginning, true}, {FXLayout::Center, false}, {FXLayout::Ending, false}};
+    for (const auto &c : cases) {
+        FXDialog d;
+        d.AddButton(QStringLiteral("A"));
+        d.AddButton(QStringLiteral("B"));
+        d.ButtonAlignment = c.Align;
+        QList<QRect> r;
+        int width = 0;
+        WhenDialogOpens([&](QWidget *w) {
+            width = w->width();
+            for (FXButton *b : DialogButtons(w))
+                r << QRect(b->mapTo(w, QPoint()), b->size());
+            w->close();
+        });
+        d.Execute();
+        ASSERT_EQ(r.size(), 2);
+        EXPECT_EQ(r[0].left() < r[1].left(), c.FirstLeftmost);
+        const int left = std::min(r[0].left(), r[1].left()), right = std::max(r[0].right(), r[1].right()) + 1;
+        if (c.Align == FXLayout::Beginning)
+            EXPECT_EQ(left, 10);
+        else if (c.Align == FXLayout::Ending)
+            EXPECT_EQ(width - right, 10);
+        else // centred: the row's free space is shared out evenly (within the spacing)
+            EXPECT_LE(std::abs(left - (width - right)), 10);
+    }
+}
+
+TEST_F(VfxDialogs, CloseBoxClosesWithoutAButton)
+{
+    FXDialog d;
+    d.TitlebarText = QStringLiteral("Caption");
+    d.TitlebarClose = true;
+    d.AddButton(QStringLiteral("A"));
+    bool visible = false;
+    WhenDialogOpens([&](QWidget *w) {
+        auto *bar = w->findChild<FXTitleBarPanel *>();
+        ASSERT_TRUE(bar);
+        visible = bar->ButtonVisible(FXTitleBarButton::Close);
+        EXPECT_EQ(bar->height(), 35);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->ButtonRect(FXTitleBarButton::Close).center());
+    });
+    EXPECT_EQ(d.Execute(), -1);
+    EXPECT_TRUE(visible);
+    // Without TitlebarClose there is no close box.
+    d.TitlebarClose = false;
+    WhenDialogOpens([&](QWidget *w) {
+        visible = w->findChild<FXTitleBarPanel *>()->ButtonVisible(FXTitleBarButton::Close);
+        w->close();
+    });
+    d.Execute();
+    EXPECT_FALSE(visible);
 }
 
 TEST_F(VfxDialogs, ReExecuteBuildsANewWindowAndFreesIt)

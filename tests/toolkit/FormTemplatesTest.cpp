@@ -3,7 +3,10 @@
 #include "DialogTestSupport.h"
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
+#include "VFX.AppManager.h"
 #include "VFX.FormTemplates.h"
+#include "VFX.Forms.h"
+#include "VFX.Layouts.h"
 #include "VFX.TextBox.h"
 #include "VFX.ThemeManager.h"
 
@@ -17,6 +20,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QRegularExpression>
+#include <QSet>
 #include <QPainter>
 #include <QProcess>
 #include <QSslCertificate>
@@ -29,15 +33,6 @@
 
 namespace {
 
-class ThemedWindow : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ToQColor(ThemeManager->SystemColor()->BackGround()));
-    }
-};
 
 // A one-page HTTPS server: every request gets Status and Body.
 class TestHttpsServer : public QObject
@@ -46,6 +41,7 @@ public:
     QByteArray Body;
     int Status = 200;
     int Requests = 0;
+    bool Stall = false; // never answer
 
     bool Start(const QString &Folder)
     {
@@ -60,6 +56,7 @@ public:
         if (!kf.open(QIODevice::ReadOnly) || !cf.open(QIODevice::ReadOnly))
             return false;
         Certificate = QSslCertificate(cf.readAll());
+        CertificateFile = cert;
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
         conf.setLocalCertificate(Certificate);
         conf.setPrivateKey(QSslKey(kf.readAll(), QSsl::Rsa));
@@ -75,6 +72,7 @@ public:
         return QStringLiteral("https://127.0.0.1:%1%2").arg(FServer.serverPort()).arg(Path);
     }
     QSslCertificate Certificate;
+    QString CertificateFile;
 
 private:
     void Serve(QTcpSocket *s)
@@ -89,6 +87,8 @@ private:
             if (!buffer->contains("\r\n\r\n"))
                 return;
             ++Requests;
+            if (Stall)
+                return;
             s->write("HTTP/1.1 " + QByteArray::number(Status) + " X\r\nContent-Type: application/octet-stream\r\n"
                      "Content-Length: " + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body);
             s->flush();
@@ -106,20 +106,15 @@ protected:
         qputenv("VTR_DARK_MODE", "light");
         ThemeManager->UpdateThemeInformation();
         main.resize(900, 600);
-        main.setProperty("TitlebarHeight", 35);
+        main.TitleBarPanel()->SetHeight(35);
         main.show();
         QApplication::setActiveWindow(&main);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-        savedSsl = QSslConfiguration::defaultConfiguration();
+        qunsetenv("VTR_HTTPS_EXTRA_CA");
     }
-    void TearDown() override { QSslConfiguration::setDefaultConfiguration(savedSsl); }
-    // Trust the test server's certificate for this process only.
-    void TrustServer(const TestHttpsServer &Server)
-    {
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setCaCertificates({Server.Certificate});
-        QSslConfiguration::setDefaultConfiguration(conf);
-    }
+    void TearDown() override { qunsetenv("VTR_HTTPS_EXTRA_CA"); }
+    // Trust the test server's certificate through the download's own CA setting.
+    void TrustServer(const TestHttpsServer &Server) { qputenv("VTR_HTTPS_EXTRA_CA", Server.CertificateFile.toUtf8()); }
     FXFormUpdateTemplate *NewUpdateWindow(const QString &Url)
     {
         auto *t = new FXFormUpdateTemplate(&main);
@@ -132,8 +127,7 @@ protected:
         t->show();
         return t;
     }
-    ThemedWindow main;
-    QSslConfiguration savedSsl;
+    FXForm main;
     bool closedApplication = false;
 };
 
@@ -177,6 +171,14 @@ TEST_F(VfxTemplates, TaskWindowCoversTheParentAndWritesThrough)
     EXPECT_EQ(t->TitleBox()->x(), 5);
     EXPECT_EQ(t->TextBox()->x(), 5);
 
+    // Texts that do not fit scroll.
+    auto *area = t->findChild<FXScrollLayout *>(QStringLiteral("ScrollArea"));
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->RangeY(), 0);
+    t->SetText(QString(QStringLiteral("A long explanation of the work. ")).repeated(60));
+    QApplication::processEvents();
+    EXPECT_GT(area->RangeY(), 0);
+
     // Close action Hide (the default) keeps it.
     QPointer<FXTaskExecutingTemplate> guard(t);
     t->close();
@@ -210,6 +212,26 @@ TEST_F(VfxTemplates, TaskWindowCancel)
     t.SetShowCancel(false);
     EXPECT_FALSE(t.CancelButton()->isVisible());
     EXPECT_EQ(t.Progress()->mapTo(&t, QPoint()).y(), progressTop + 50);
+}
+
+TEST_F(VfxTemplates, TabStaysOnTheFillForm)
+{
+    auto *below = new FXButton(&main); // a control of the covered window
+    below->setGeometry(10, 50, 100, 35);
+    below->show();
+    FXFormUpdateTemplate t(&main);
+    t.show();
+    QApplication::processEvents();
+    QSet<QWidget *> seen;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(main.windowHandle(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    EXPECT_FALSE(seen.contains(below));
+    EXPECT_TRUE(seen.contains(t.DownloadButton()));
+    EXPECT_TRUE(seen.contains(t.SnoozeButton()));
+    for (QWidget *w : seen)
+        EXPECT_TRUE(t.isAncestorOf(w));
 }
 
 TEST_F(VfxTemplates, CompleteFillCoversTheCaptionBarToo)
@@ -253,7 +275,7 @@ TEST_F(VfxTemplates, DownloadRefusesNonHttpsAndShowsTheError)
     EXPECT_FALSE(t->ProgressPanel()->isVisible());
     EXPECT_FALSE(t->ButtonPanel()->isVisible());
     EXPECT_TRUE(t->ErrorButtonPanel()->isVisible());
-    EXPECT_TRUE(t->LastError().contains(QStringLiteral("https")));
+    EXPECT_TRUE(t->LastError().contains(QStringLiteral("https"))) << t->LastError().toStdString();
     EXPECT_FALSE(closedApplication);
 
     // "Copy error" copies the text and says so for a moment.
@@ -303,16 +325,35 @@ TEST_F(VfxTemplatesHttps, DownloadsAndStartsTheInstallerWithItsParameters)
     EXPECT_EQ(f.readAll(), QByteArray("-ad\n"));
     // It lies alone in a private folder, executable by the user only.
     const QFileInfo installer(t->InstallerPath());
-    EXPECT_TRUE(installer.fileName().startsWith(QStringLiteral("updateinstall")));
+    EXPECT_TRUE(installer.fileName().contains(QRegularExpression("^updateinstall_[a-z0-9]{8}$")));
     EXPECT_EQ(installer.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther |
                                          QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_TRUE(installer.permissions() & QFile::ExeOwner);
     EXPECT_EQ(QFileInfo(installer.absolutePath()).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
               QFile::Permissions());
-    EXPECT_TRUE(QFileInfo(installer.absolutePath()).fileName().contains(QRegularExpression("^updateinstall_[a-z0-9]{8}$")));
     QDir(installer.absolutePath()).removeRecursively();
     delete t;
+}
+
+TEST_F(VfxTemplatesHttps, ClosingDuringTheDownloadStopsItAndLeavesNothing)
+{
+    TrustServer(server);
+    server.Stall = true;
+    const QString tmp = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.toUtf8());
+    FXFormUpdateTemplate *t = NewUpdateWindow(server.Url());
+    t->ButtonClick(1);
+    ASSERT_TRUE(WaitFor([&] { return server.Requests == 1; }, 10000));
+    EXPECT_FALSE(QDir(tmp).isEmpty()); // the download's private folder
+    delete t;
+    // The thread stops at once and removes its folder; nothing reaches a window.
+    EXPECT_TRUE(WaitFor([&] { return QDir(tmp).isEmpty(); }, 3000));
+    QTest::qWait(100);
+    EXPECT_FALSE(closedApplication);
+    qputenv("TMPDIR", savedTmp);
 }
 
 TEST_F(VfxTemplatesHttps, FailedDownloadsShowTheErrorPanel)
@@ -324,7 +365,7 @@ TEST_F(VfxTemplatesHttps, FailedDownloadsShowTheErrorPanel)
         {"empty file", true, 200, 1 << 20},
     };
     for (const auto &c : cases) {
-        QSslConfiguration::setDefaultConfiguration(savedSsl);
+        qunsetenv("VTR_HTTPS_EXTRA_CA");
         if (c.Trust)
             TrustServer(server);
         server.Status = c.Status;
@@ -340,38 +381,58 @@ TEST_F(VfxTemplatesHttps, FailedDownloadsShowTheErrorPanel)
     }
 }
 
-TEST_F(VfxTemplates, UpdateOfferByOutcome)
+TEST_F(VfxTemplates, UpdateWindowsPluggedIntoTheManager)
 {
-    // A failed check and a missing link are messages.
-    const struct { FXUpdateCheckOutcome Outcome; const char *Message; } messages[] = {
-        {{false, false, QString(), "Rovatune"}, "We could not check for updates"},
-        {{true, true, QString(), "Rovatune"}, "The update link was not found. You will need to update manually."},
-    };
-    for (const auto &m : messages) {
-        QString title, text;
-        WhenDialogOpens([&](QWidget *w) {
-            title = w->findChild<FXTextBox *>(QStringLiteral("DialogTitle"))->Text();
-            text = w->findChild<FXTextBox *>(QStringLiteral("DialogText"))->Text();
-            Key(w, Qt::Key_Return);
-        });
-        EXPECT_EQ(ShowUpdateOffer(&main, false, m.Outcome), nullptr);
-        EXPECT_EQ(title, QStringLiteral("An error occured"));
-        EXPECT_EQ(text, QString::fromLatin1(m.Message));
-    }
-    // The same or an older version: nothing.
-    EXPECT_EQ(ShowUpdateOffer(&main, false, {true, false, QStringLiteral("https://x/"), "Rovatune"}), nullptr);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    // A newer one: the update window, snooze unless forced.
-    for (bool forced : {false, true}) {
-        FXFormUpdateTemplate *t = ShowUpdateOffer(&main, forced, {true, true, QStringLiteral("https://x/i"), "Rovatune"});
-        ASSERT_NE(t, nullptr);
+    InstallUpdateWindows();
+    const FXUpdateWindows &w = UpdateWindows();
+    ASSERT_TRUE(w.ShowMessage && w.ShowUpdateCheckScreen && w.CloseUpdateCheckScreen && w.ShowUpdateWindow);
+
+    // The message box over the owner.
+    QString title, text;
+    QWidget *parent = nullptr;
+    WhenDialogOpens([&](QWidget *d) {
+        title = d->findChild<FXTextBox *>(QStringLiteral("DialogTitle"))->Text();
+        text = d->findChild<FXTextBox *>(QStringLiteral("DialogText"))->Text();
+        parent = d->parentWidget();
+        Key(d, Qt::Key_Return);
+    });
+    w.ShowMessage(&main, QStringLiteral("An error occured"), QStringLiteral("We could not check for updates"));
+    EXPECT_EQ(title, QStringLiteral("An error occured"));
+    EXPECT_EQ(text, QStringLiteral("We could not check for updates"));
+    EXPECT_EQ(parent, &main);
+
+    // The checking window, closed and freed by the manager's call.
+    QPointer<QWidget> screen = w.ShowUpdateCheckScreen(&main, QStringLiteral("Checking for updates"),
+                                                       QStringLiteral("Checking..."), QStringLiteral("Now contacting"));
+    auto *task = qobject_cast<FXTaskExecutingTemplate *>(screen.data());
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(task->isVisible());
+    EXPECT_FALSE(task->ShowCancel());
+    EXPECT_EQ(task->Title(), QStringLiteral("Checking for updates"));
+    w.CloseUpdateCheckScreen(screen);
+    EXPECT_TRUE(screen.isNull());
+
+    // The update window with the offer's settings, snooze unless forced.
+    for (bool allow : {true, false}) {
+        FXUpdateOffer offer;
+        offer.Kind = FXUpdateOffer::TKind::Offer;
+        offer.AllowSnooze = allow;
+        offer.AppName = QStringLiteral("Rovatune");
+        offer.DownloadURL = QStringLiteral("https://127.0.0.1:1/i");
+        offer.InstallParameters = QStringLiteral("-ad");
+        w.ShowUpdateWindow(&main, offer);
+        auto *t = main.findChild<FXFormUpdateTemplate *>();
+        ASSERT_TRUE(t);
         EXPECT_TRUE(t->isVisible());
-        EXPECT_EQ(t->DownloadURL, QStringLiteral("https://x/i"));
+        EXPECT_EQ(t->DownloadURL, offer.DownloadURL);
         EXPECT_EQ(t->InstallParameters, QStringLiteral("-ad"));
-        EXPECT_EQ(t->AllowSnooze(), !forced);
+        EXPECT_EQ(t->AllowSnooze(), allow);
+        EXPECT_EQ(t->SnoozeButton()->isEnabled(), allow);
         EXPECT_EQ(t->CloseAction, FXFormCloseAction::Free);
+        EXPECT_TRUE(t->TitleBox()->Text().startsWith(QStringLiteral("Rovatune needs an update.")));
         delete t;
     }
+    SetUpdateWindows(FXUpdateWindows());
 }
 
 TEST_F(VfxTemplates, UpdateCheckScreen)

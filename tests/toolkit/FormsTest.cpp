@@ -1,6 +1,7 @@
 // Toolkit windows (caption bar, modal dialogs, smoke, theme) driven by real mouse and key events
 // through the window (the platform's input path) on the offscreen platform.
 #include "ToolkitTestSupport.h"
+#include "VFX.Animations.h"
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
 #include "VFX.Forms.h"
@@ -298,6 +299,203 @@ TEST_F(VfxForms, ThemeColoursAndThemeChangeEvents)
     EXPECT_EQ(form.Background(), ThemeManager->SystemColorSet()->DarkBackGroundInterior());
     EXPECT_EQ(appTheme, 2);
     ThemeManager->SetDarkTheme(false);
+}
+
+TEST_F(VfxForms, ThemeCrossFadeStepsEightTimesOverTheClock)
+{
+    FXManualAnimationClock clock;
+    FXForm form;
+    Show(&form);
+    form.AllowThemeChangeAnimation = true;
+    const FXColor light = form.Background();
+    ThemeManager->SetDarkTheme(true);
+    const FXColor dark = ThemeManager->SystemColorSet()->DarkBackGround();
+    std::vector<FXColor> seen{form.Background()};
+    for (int i = 0; i < 7; ++i) {
+        FXAnimationClock::Advance(25);
+        seen.push_back(form.Background());
+    }
+    EXPECT_EQ(seen.front(), light); // step 0 blends nothing
+    EXPECT_EQ(seen.back(), dark);
+    // Exponential: most of the change comes at the end; every step moves toward the target.
+    EXPECT_GT(ColorBrightness(seen[4]), (ColorBrightness(light) + ColorBrightness(dark)) / 2);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LE(ColorBrightness(seen[i]), ColorBrightness(seen[i - 1])) << i;
+    EXPECT_EQ(form.TitleBarPanel()->CaptionBackground(), dark);
+    // A window closed mid-fade takes its fade with it.
+    ThemeManager->SetDarkTheme(false);
+    FXAnimationClock::Advance(50);
+    form.hide();
+    EXPECT_EQ(FXAnimationClock::ScheduledCount(), 1);
+    {
+        FXForm gone;
+        Show(&gone);
+        gone.AllowThemeChangeAnimation = true;
+        ThemeManager->SetDarkTheme(true);
+    }
+    FXAnimationClock::Advance(300);
+    EXPECT_EQ(FXAnimationClock::ScheduledCount(), 0);
+    ThemeManager->SetDarkTheme(false);
+}
+
+TEST_F(VfxForms, SmokeDarkensAtOnceFadesInAHundredMillisecondsAndBlocksResizing)
+{
+    FXManualAnimationClock clock;
+    FXForm form;
+    form.setGeometry(100, 100, 700, 500);
+    Show(&form);
+    form.SetSmokeEffect(true);
+    EXPECT_EQ(form.SmokeAlpha(), 150);
+    EXPECT_EQ(form.SmokeWindow()->geometry(), form.rect());
+    EXPECT_EQ(form.minimumSize(), QSize(700, 500));
+    EXPECT_EQ(form.maximumSize(), QSize(700, 500));
+    // The smoke covers the window's controls, caption bar included.
+    EXPECT_EQ(form.childAt(300, 10), form.SmokeWindow());
+    form.SetSmokeEffect(false);
+    EXPECT_EQ(form.minimumSize(), QSize(500, 325));
+    FXAnimationClock::Advance(48);
+    EXPECT_GT(form.SmokeAlpha(), 60);
+    EXPECT_LT(form.SmokeAlpha(), 90);
+    FXAnimationClock::Advance(51);
+    EXPECT_TRUE(form.SmokeWindow()->isVisible());
+    FXAnimationClock::Advance(1);
+    EXPECT_FALSE(form.SmokeWindow()->isVisible());
+    // Switched on again mid-fade: dark again at once, and the fade does not hide it later.
+    form.SetSmokeEffect(true);
+    form.SetSmokeEffect(false);
+    FXAnimationClock::Advance(50);
+    form.SetSmokeEffect(true);
+    FXAnimationClock::Advance(200);
+    EXPECT_EQ(form.SmokeAlpha(), 150);
+    form.SetSmokeEffect(false);
+}
+
+TEST_F(VfxForms, FullScreenAndBackBringTheBoundsAndBorderBack)
+{
+    FXForm form;
+    form.setGeometry(120, 80, 640, 420);
+    form.SetBorderStyle(FXFormBorderStyle::Single);
+    auto *content = new FXWindowsControl(&form);
+    content->SetAlign(FXAlign::Client);
+    Show(&form);
+    form.SetFullScreen(true);
+    ASSERT_TRUE(WaitFor([&] { return form.isFullScreen(); }));
+    EXPECT_EQ(form.geometry(), form.screen()->geometry());
+    EXPECT_EQ(form.GetTitlebarHeight(), 0);
+    EXPECT_FALSE(form.TitleBarPanel()->isVisible());
+    EXPECT_EQ(content->geometry(), form.rect());
+    EXPECT_EQ(form.BorderStyle(), FXFormBorderStyle::None);
+    form.SetFullScreen(false);
+    ASSERT_TRUE(WaitFor([&] { return !form.isFullScreen(); }));
+    EXPECT_EQ(form.geometry(), QRect(120, 80, 640, 420));
+    EXPECT_EQ(form.BorderStyle(), FXFormBorderStyle::Single);
+    EXPECT_TRUE(form.TitleBarPanel()->isVisible());
+    EXPECT_EQ(content->y(), form.GetTitlebarHeight());
+}
+
+TEST_F(VfxForms, BackdropTranslucencyAndItsRemembering)
+{
+    FXForm form;
+    EXPECT_TRUE(form.MicaEffect());
+    EXPECT_NEAR(form.windowOpacity(), 251 / 255.0, 0.002);
+    form.SetMicaEffect(false);
+    EXPECT_DOUBLE_EQ(form.windowOpacity(), 1.0);
+}
+
+TEST_F(VfxForms, MovingTheDialogDragsItsParentAlongAndResizingRecentres)
+{
+    FXForm owner;
+    owner.setGeometry(200, 150, 800, 600);
+    Show(&owner);
+    FXDialogForm dialog(&owner);
+    dialog.resize(300, 200);
+    QPoint ownerAfterDrag, ownerAfterResize;
+    QRect dialogAfterResize;
+    WhileModal([&] {
+        // Drag the dialog's caption by (+40, +30): the owner follows.
+        FXTitleBarPanel *bar = dialog.TitleBarPanel();
+        Press(bar, QPoint(60, 10));
+        const QPoint start = bar->mapToGlobal(QPoint(60, 10));
+        for (int i = 1; i <= 4; ++i)
+            MoveTo(&dialog, start + QPoint(10 * i, 7 * i + (i == 4 ? 2 : 0)));
+        QTest::mouseRelease(dialog.windowHandle(), Qt::LeftButton, {}, dialog.windowHandle()->mapFromGlobal(start + QPoint(40, 30)));
+        ownerAfterDrag = owner.pos();
+        // Growing the dialog centres it on the owner again.
+        dialog.resize(400, 300);
+        dialogAfterResize = dialog.geometry();
+        ownerAfterResize = owner.pos();
+        dialog.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_EQ(ownerAfterDrag, QPoint(240, 180));
+    EXPECT_EQ(ownerAfterResize, ownerAfterDrag);
+    EXPECT_EQ(dialogAfterResize.center(), QRect(ownerAfterDrag, owner.size()).center());
+    // Without a parent a dialog is centred on the screen.
+    FXDialogForm alone;
+    alone.resize(300, 200);
+    QRect aloneAt;
+    WhileModal([&] {
+        aloneAt = alone.geometry();
+        alone.close();
+    });
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(alone.ShowModal(), mrCancel);
+    const QRect screen = alone.screen()->availableGeometry();
+    EXPECT_EQ(aloneAt.topLeft(), QPoint(screen.left() + (screen.width() - 300) / 2, screen.top() + (screen.height() - 200) / 2));
+}
+
+TEST_F(VfxForms, ClickHandlersMayDeleteTheirButtonOrCloseTheirDialog)
+{
+    FXForm owner;
+    owner.setGeometry(100, 100, 800, 600);
+    Show(&owner);
+    // A button deleting itself from its click handler.
+    auto *doomed = new FXButton(&owner);
+    doomed->setGeometry(50, 100, 140, 35);
+    QPointer<FXButton> watch(doomed);
+    doomed->OnClick = [&](QWidget *Sender) { delete Sender; };
+    doomed->show();
+    Click(doomed, QPoint(20, 10));
+    EXPECT_TRUE(watch.isNull());
+    // A dialog freed from its button's click handler while it runs modally.
+    auto *dialog = new FXDialogForm(&owner);
+    dialog->resize(300, 200);
+    auto *close = new FXButton(dialog);
+    close->move(20, 100);
+    close->OnClick = [dialog](QWidget *) { dialog->deleteLater(); };
+    QPointer<FXDialogForm> dwatch(dialog);
+    WhileModal([&] { Click(close, QPoint(10, 10)); });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    EXPECT_TRUE(dwatch.isNull());
+    EXPECT_FALSE(owner.SmokeEffect());
+    // A dialog closed by its handler.
+    FXDialogForm closing(&owner);
+    auto *closer = new FXButton(&closing);
+    closer->move(20, 100);
+    closer->OnClick = [&](QWidget *) { closing.close(); };
+    WhileModal([&] { Click(closer, QPoint(10, 10)); });
+    EXPECT_EQ(closing.ShowModal(), mrCancel);
+}
+
+TEST_F(VfxForms, SpaceHeldDownClicksOnce)
+{
+    FXForm form;
+    auto *b = new FXButton(&form);
+    b->move(40, 60);
+    int clicks = 0;
+    b->OnClick = [&](QWidget *) { ++clicks; };
+    Show(&form);
+    b->setFocus();
+    QWindow *h = form.windowHandle();
+    QTest::sendKeyEvent(QTest::KeyAction::Press, h, Qt::Key_Space, ' ', Qt::NoModifier);
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(b, &repeat);
+    }
+    EXPECT_EQ(b->InteractionState(), FXControlState::Press);
+    QTest::sendKeyEvent(QTest::KeyAction::Release, h, Qt::Key_Space, ' ', Qt::NoModifier);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(b->InteractionState(), FXControlState::None);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
+#include "VFX.FormClasses.h"
 #include "VFX.IconSelect.h"
 #include "VFX.IconView.h"
 #include "VFX.Layouts.h"
@@ -312,6 +313,13 @@ TEST_F(VfxLayouts, PanelsPassToolkitMessagesOnAndDrawTheirAccentLine)
         QApplication::sendEvent(panel, &e);
     }
     EXPECT_EQ(spy->seen, QList<int>({1536, 1537, 2036}));
+    // A form's broadcast reaches every widget itself: the panels do not pass it on again.
+    spy->seen.clear();
+    BroadcastToolkitMessage(&window, WM_WINDOW_RESIZED, &window);
+    EXPECT_EQ(spy->seen, QList<int>({WM_WINDOW_RESIZED}));
+    FXWindowMessage direct(WM_WINDOW_MOVED, &window);
+    QApplication::sendEvent(panel, &direct);
+    EXPECT_EQ(spy->seen, QList<int>({WM_WINDOW_RESIZED, WM_WINDOW_MOVED}));
 
     const QImage plain = panel->grab().toImage();
     EXPECT_EQ(FromQColor(plain.pixelColor(14, 50)), ThemeManager->SystemColor()->BackGround());

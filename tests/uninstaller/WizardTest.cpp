@@ -12,6 +12,7 @@
 #include "UninstallerWindow.h"
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
+#include "VFX.Layouts.h"
 #include "VFX.Lists.h"
 #include "VFX.Progress.h"
 #include "VFX.TextBox.h"
@@ -57,7 +58,7 @@ bool Pump(const std::function<bool()> &Condition) { return QTest::qWaitFor(Condi
 bool WaitForPage(TUninstaller &w, int Page)
 {
     return Pump([&] {
-        TWizardPage *p = w.Page(Page);
+        TUninstaller::TPage *p = w.Page(Page);
         return w.CurrentPage() == Page && !w.Sliding() && p->isVisible() && p->x() == 0 &&
                p->geometry() == w.Panels_Container->rect();
     });
@@ -227,11 +228,43 @@ TEST_P(Wizard, ClosingOnTheWelcomePageRemovesNothing)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(WaitForPage(w, 1));
-    w.close();  // the title bar's close button
+    // The title bar's close button.
+    FXTitleBarPanel *bar = w.TitleBarPanel();
+    ASSERT_TRUE(bar->ButtonVisible(FXTitleBarButton::Close));
+    EXPECT_FALSE(bar->ButtonVisible(FXTitleBarButton::Minimize));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(FXTitleBarButton::Close).center());
+    ASSERT_TRUE(Pump([&] { return !w.isVisible(); }));
     EXPECT_TRUE(Closing);
     EXPECT_EQ(ExitCode, 1);
     EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
     EXPECT_TRUE(RecordExists(false));
+}
+
+// -start -keep-app-data -auto-close: straight to the Uninstall page, the data folder kept, and the
+// window closes by itself at the end.
+TEST(WizardStart, KeepsAppDataAndClosesByItself)
+{
+    TSandbox box;
+    box.Enter();
+    ResetEngine();
+    const QString folder = box.Install(box.Root() + "/app", false);
+    ASSERT_TRUE(QDir().mkpath(box.AppData()));
+    LoadAppInfo();
+    StartPage = 3;
+    RemoveProgramData = false;
+    AutoClose = true;
+
+    TUninstaller w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.CurrentPage(), 3);
+    ASSERT_TRUE(Pump([&] { return !w.isVisible(); }));
+    EXPECT_TRUE(Succeeded);
+    EXPECT_TRUE(Closing);
+    EXPECT_EQ(ExitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo::exists(box.AppData()));
+    ResetEngine();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Wizard, ::testing::Values("light", "dark"),

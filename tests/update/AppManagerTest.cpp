@@ -63,7 +63,7 @@ protected:
     {
         QDir().mkpath(ConfigHome() + "Packages/rovatune");
         TMemIniFile ini(ConfigHome() + "Packages/rovatune/configurations.ini");
-        ini.WriteString("Passive", "Last update", QLocale::system().toString(Date, QLocale::ShortFormat));
+        ini.WriteString("Passive", "Last update", QLocale().toString(Date, QLocale::ShortFormat));
         ini.UpdateFile();
     }
 
@@ -96,7 +96,7 @@ TEST_F(AppManagerTest, SameVersionShowsNothingButAdvancesLastUpdate)
     EXPECT_TRUE(Shown().Messages.isEmpty()) << Shown().Messages.join(";").toStdString();
     EXPECT_TRUE(Shown().Offers.isEmpty());
     EXPECT_EQ(AppManagerClass()->LastUpdateCheck().date(), QDate::currentDate());
-    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     EXPECT_EQ(Manager->LastUpdateCheck(), today);
     ASSERT_EQ(server.Requests().size(), 1);
     EXPECT_EQ(server.Requests()[0].Body, R"({"mode":"getversion","app":"rovatune","client-version":"1.1.0.0"})");
@@ -277,53 +277,17 @@ TEST_F(AppManagerTest, FoldersAndConstructionRules)
     EXPECT_EQ(Manager->AppData(), ConfigHome() + "rovatune/");
 }
 
-TEST_F(AppManagerTest, DownloadButtonFetchesAndStartsTheInstaller)
+TEST_F(AppManagerTest, TwoDigitYearsReadAsThisCentury)
 {
-    QTemporaryDir tmp;
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    const QString marker = tmp.filePath("args.txt");
-    qputenv("VTR_TEST_INSTALLER_OUT", QFile::encodeName(marker));
-    HttpsTestServer server;
-    TReply script;
-    script.ContentType = "application/octet-stream";
-    script.Body = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$VTR_TEST_INSTALLER_OUT.part\"\n"
-                  "mv \"$VTR_TEST_INSTALLER_OUT.part\" \"$VTR_TEST_INSTALLER_OUT\"\n";
-    server.SetReply("/setup", script);
-
-    FXUpdateOffer offer;
-    offer.Kind = FXUpdateOffer::TKind::Offer;
-    offer.AppName = "Rovatune";
-    offer.DownloadURL = server.Url("/setup");
-    offer.InstallParameters = "-ad";
-    int done = 0;
-    QString error;
-    DownloadAndStartInstaller(offer, Form.get(), [&](bool Started, const QString &Error) {
-        ++done;
-        EXPECT_TRUE(Started);
-        error = Error;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 20000));
-    EXPECT_EQ(error, "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 20000));
-    QFile out(marker);
-    out.open(QIODevice::ReadOnly);
-    const QList<QByteArray> lines = out.readAll().split('\n');
-    EXPECT_TRUE(lines.value(0).endsWith("/Rovatune-setup")) << lines.value(0).toStdString();
-    EXPECT_EQ(lines.value(1), "-ad");
-
-    // A failing or plain-http download reports instead of starting anything.
-    for (const QString &url : {server.Url("/missing"),
-                               QStringLiteral("http://127.0.0.1:%1/setup").arg(server.Port())}) {
-        offer.DownloadURL = url;
-        bool reported = false;
-        DownloadAndStartInstaller(offer, Form.get(), [&](bool Started, const QString &Error) {
-            reported = true;
-            EXPECT_FALSE(Started);
-            EXPECT_FALSE(Error.isEmpty());
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reported; }, 20000)) << url.toStdString();
-    }
-    qunsetenv("TMPDIR");
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // "M/d/yy"
+    ASSERT_FALSE(QLocale().dateFormat(QLocale::ShortFormat).contains("yyyy"));
+    const QDate fiveDaysAgo = QDate::currentDate().addDays(-5);
+    WriteLastUpdate(fiveDaysAgo);
+    MakeManager("https://127.0.0.1:1/")->Loaded();
+    EXPECT_EQ(AppManagerClass()->LastUpdateCheck().date(), fiveDaysAgo);
+    EXPECT_EQ(Started, 0) << "five days ago, not a century";
+    QLocale::setDefault(before);
 }
 
 TEST_F(AppManagerTest, UnreadableLastUpdateChecksAgain)

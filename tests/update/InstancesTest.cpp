@@ -1,5 +1,8 @@
 // Single instance with real processes: a second start hands over to the first and ends without
 // showing its window; the lock goes with the process, however it ends.
+#include "HttpsTestServer.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,8 +53,10 @@ TEST_F(Instances, SecondStartHandsOverAndEnds)
     auto first = Start("rovatune");
     ASSERT_TRUE(WaitForLine(*first, "first")) << first->readAllStandardError().toStdString();
 
+    const QString windowsIni = Config.filePath("Packages/rovatune/windows.ini");
     auto second = Start("rovatune");
     ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_FALSE(QFile::exists(windowsIni)) << "the second start saves nothing";
     EXPECT_EQ(second->exitCode(), 0);
     const QByteArray out = second->readAllStandardOutput();
     EXPECT_TRUE(out.contains("second\n")) << out.toStdString();
@@ -59,8 +64,11 @@ TEST_F(Instances, SecondStartHandsOverAndEnds)
 
     // The first comes to the front (it waits minimised for that) with the second's arguments.
     ASSERT_TRUE(WaitForLine(*first, "activated instance rovatune --from-test"));
+    EXPECT_FALSE(QFile::exists(windowsIni));
+    first->closeWriteChannel();
     ASSERT_TRUE(first->waitForFinished(20000));
     EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(windowsIni)) << "the first saves its placement as it quits";
 
     // Another identifier is another program.
     auto other = Start("tidara-test");
@@ -80,6 +88,26 @@ TEST_F(Instances, LockGoesWithAKilledProcess)
     EXPECT_TRUE(WaitForLine(*next, "first"));
     next->kill();
     next->waitForFinished();
+}
+
+TEST_F(Instances, QuittingDuringACheckEndsAtOnce)
+{
+    // The server takes the request and never answers; the client's own limit is 30 s.
+    updatetest::HttpsTestServer server;
+    updatetest::TReply never;
+    never.Mode = updatetest::TReply::TMode::NeverAnswer;
+    server.SetReply("/", never);
+    Env.insert("VTR_HTTPS_EXTRA_CA", updatetest::TrustedCertificate().CertFile);
+    QProcess p;
+    p.setProcessEnvironment(Env);
+    p.start(UPDATE_HELPER, {"check", server.Url()});
+    ASSERT_TRUE(p.waitForFinished(20000)) << "the program waited for the server";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(out, "checking\n") << "no completion after the close";
+    EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_TRUE(QFile::exists(Config.filePath("Packages/rovatune/configurations.ini")));
 }
 
 } // namespace
