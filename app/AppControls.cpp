@@ -137,22 +137,6 @@ void UpdateThemeOfChildren(QObject *Root)
     }
 }
 
-// The theme manager's push reaches every open window through UpdateTheme.
-TAppWindow::TAppWindow(QWidget *Parent, Qt::WindowFlags Flags) : QWidget(Parent, Flags) {}
-
-void TAppWindow::UpdateTheme(bool UpdateChildren)
-{
-    update();
-    if (UpdateChildren)
-        UpdateThemeOfChildren(this);
-}
-
-void TAppWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ToQColor(ThemeManager->SystemColor()->BackGround()));
-}
-
 TAppDialogWindow::TAppDialogWindow(QWidget *Parent) : QDialog(Parent) {}
 
 void TAppDialogWindow::UpdateTheme(bool UpdateChildren)

@@ -64,20 +64,7 @@ private:
 // The program's icon (a drawn USB stick with a note), for the window and the header.
 QImage AppPicture(int size);
 
-// Common part of the windows: fills itself with the theme's background, passes a theme change to
-// its toolkit children and follows the desktop's look.
-class TAppWindow : public QWidget, public IFXComponent
-{
-    Q_OBJECT
-public:
-    explicit TAppWindow(QWidget *Parent = nullptr, Qt::WindowFlags Flags = {});
-    void UpdateTheme(bool UpdateChildren) override;
-
-protected:
-    void paintEvent(QPaintEvent *e) override;
-};
-
-// The same for modal dialogs.
+// A modal dialog window in the theme's background with a thin outline.
 class TAppDialogWindow : public QDialog, public IFXComponent
 {
     Q_OBJECT

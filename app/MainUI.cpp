@@ -38,8 +38,13 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
+
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace {
 const QString kAppVersion = QStringLiteral("1.1.0.0");
@@ -120,6 +125,8 @@ private:
 TForm1::TForm1(const QString &appDataFolder, bool singleInstance) : FSyncUI(*this), FAppData(appDataFolder)
 {
     setObjectName(QStringLiteral("Form1"));
+    SetCaption(QStringLiteral("Rovatune"));
+    OnCloseQuery = [this](QObject *, bool &canClose) { canClose = FormCloseQuery(); };
     FXAppManager1 = new FXAppManager(this);
     FXAppManager1->SetApplicationIdentifier(QStringLiteral("rovatune"));
     FXAppManager1->SetUpdateCheckInterval(7);
@@ -561,15 +568,6 @@ bool TForm1::FormCloseQuery()
     return true;
 }
 
-void TForm1::closeEvent(QCloseEvent *e)
-{
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    e->accept();
-}
-
 void TForm1::RunBusy(const std::function<void()> &job)
 {
     TBusyScope busy(*this);
@@ -664,7 +662,7 @@ void TForm1::FXButton1Click(QWidget *)
         root = PickDrive();
     } else {
         TSelectUSBForm picker(this, AppState().Drives);
-        if (picker.exec() == QDialog::Accepted)
+        if (picker.ShowModal() == mrOk)
             root = picker.Selected;
     }
     if (!root.isEmpty())
@@ -916,7 +914,7 @@ bool TForm1::eventFilter(QObject *o, QEvent *e)
             break;
         }
     }
-    return TAppWindow::eventFilter(o, e);
+    return FXForm::eventFilter(o, e);
 }
 
 // --- task window --------------------------------------------------------------------------------
@@ -928,10 +926,13 @@ void TForm1::ShowTask()
     // Nothing behind the task window takes the mouse or the keyboard while it is up.
     FDisabledForTask.clear();
     for (QObject *o : children())
-        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->isEnabled()) {
+        // The caption bar stays live: closing the window asks and stops the job.
+        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->isEnabled() && w != TitleBarPanel()) {
             w->setEnabled(false);
             FDisabledForTask << w;
         }
+    // Fill forms keep clear the caption-bar height their window publishes.
+    setProperty("TitlebarHeight", GetTitlebarHeight());
     FTask = new TAppTaskWindow(this);
     FTask->SetProgressKind(FXProgressKind::Normal);
     FTask->show();
@@ -988,6 +989,31 @@ bool TForm1SyncUI::TaskCanceled()
     return F.FCloseConfirmed || (F.FTask && F.FTask->Canceled());
 }
 void TForm1SyncUI::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TForm1SyncUI::RunBlocking(const std::function<void()> &work)
+{
+    // A big track takes seconds to reach the stick: the window keeps painting and answering
+    // meanwhile (the task window covers it, so only Cancel and closing are reachable; both act
+    // between files).
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!done.load())
+            QThread::msleep(2);
+    }
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
 bool TForm1SyncUI::AppWantsClose() { return F.FAppWantsClose; }
 void TForm1SyncUI::SetEnableControls(bool enable) { F.SetEnableControls(enable); }
 

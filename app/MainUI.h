@@ -3,6 +3,7 @@
 // lists, the header and footer buttons, and the sync engine's window side (ISyncUI).
 
 #include "AppControls.h"
+#include "VFX.Forms.h"
 #include "SyncUI.h"
 
 #include <QPointer>
@@ -43,6 +44,7 @@ public:
     void TaskSetProgressText(const QString &text) override;
     bool TaskCanceled() override;
     void ProcessMessages() override;
+    void RunBlocking(const std::function<void()> &work) override;
     bool AppWantsClose() override;
     void SetEnableControls(bool enable) override;
     void ShowScanProgress(TSyncSide side, bool visible) override;
@@ -56,7 +58,7 @@ private:
     TForm1 &F;
 };
 
-class TForm1 : public TAppWindow
+class TForm1 : public FXForm
 {
     Q_OBJECT
 public:
@@ -160,7 +162,6 @@ public:
     void FXLinearControlList2MouseMove(QWidget *Sender, int X, int Y);
 
 protected:
-    void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
     // FormCloseQuery: true when the window may close now.
     bool FormCloseQuery();

@@ -34,16 +34,15 @@ constexpr char32_t kGlyphCheck = 0xE73E;
 } // namespace
 
 TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sources)
-    : TAppDialogWindow(Owner), FSources(Sources)
+    : FXDialogForm(Owner), FSources(Sources)
 {
     setObjectName(QStringLiteral("SelectUSBForm"));
-    setWindowTitle(QStringLiteral("Select a USB device"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setModal(true);
+    SetCaption(QStringLiteral("Select a USB device"));
+    SetBorderIcons(FXBorderIcon::SystemMenu);
     setFont(FontFromHeight(ThemeManager->FormFont, ThemeManager->FormFontHeight));
     setMinimumSize(400, 400);
     setMaximumWidth(400);
-    resize(400, 440);
+    resize(400, 470);
 
     auto *header = new TAppLayout(this);
     header->resize(400, 78);
@@ -138,10 +137,6 @@ TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sou
     FXLinearControlList1->OnItemSelect = [this](QWidget *s) { FXLinearControlList1ItemSelect(s); };
     FXLinearControlList1->OnItemDoubleClick = [this](QWidget *s) { FXLinearControlList1ItemDoubleClick(s); };
 
-    if (Owner) {
-        const QRect pg = Owner->window()->frameGeometry();
-        move(pg.center() - QPoint(width() / 2, height() / 2));
-    }
     LoadStorageDevices();
 }
 
@@ -151,10 +146,10 @@ TSelectUSBForm::~TSelectUSBForm()
     ++FGeneration;
 }
 
-void TSelectUSBForm::done(int r)
+void TSelectUSBForm::hideEvent(QHideEvent *e)
 {
     ++FGeneration;  // a closed dialog takes no more reports
-    TAppDialogWindow::done(r);
+    FXDialogForm::hideEvent(e);
 }
 
 void TSelectUSBForm::LoadStorageDevices()
@@ -243,7 +238,7 @@ void TSelectUSBForm::FXButton1Click(QWidget *)
         return;
     Selected = DevicesName[index];
     if (QDir(Selected).exists()) {
-        accept();
+        SetModalResult(mrOk);
         return;
     }
     AppQuickMessage(QStringLiteral("Missing drive"), QStringLiteral("That drive is no longer avalabile."));

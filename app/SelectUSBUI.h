@@ -4,6 +4,7 @@
 
 #include "AppControls.h"
 #include "Platform.Drives.h"
+#include "VFX.Forms.h"
 
 #include <QList>
 #include <QString>
@@ -14,14 +15,14 @@ class FXLinearControlList;
 class FXProgress;
 class FXTextBox;
 
-class TSelectUSBForm : public TAppDialogWindow
+class TSelectUSBForm : public FXDialogForm
 {
     Q_OBJECT
 public:
     explicit TSelectUSBForm(QWidget *Owner = nullptr, const platform::DriveSources &Sources = platform::DriveSources::FromEnvironment());
     ~TSelectUSBForm() override;
 
-    // The root chosen; read after the dialog closed with OK.
+    // The root chosen; read after the dialog closed with OK (ShowModal gives mrOk).
     QString Selected;
     // Drive roots and their total sizes in bytes (-1: the size could not be read).
     QStringList DevicesName;
@@ -49,7 +50,7 @@ public:
     void FXLinearControlList1ItemDoubleClick(QWidget *Sender);
 
 protected:
-    void done(int r) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     // The worker's report, on the UI thread; drops a report of an older enumeration.

@@ -13,6 +13,8 @@
 #include "VFX.Lists.h"
 #include "VFX.PopupMenu.h"
 #include "VFX.TextBox.h"
+#include "VFX.ThemeManager.h"
+#include "support/Screenshot.h"
 
 #include "Platform.IniFile.h"
 #include "support/QtPrinters.h"
@@ -464,6 +466,66 @@ TEST_F(MainWindowTest, CloseDuringScan)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(script.Titles.mid(2), QStringList({"Close Rovatune?", "Close Rovatune?"}));
     EXPECT_FALSE(form->Busy());
+}
+
+} // namespace
+
+namespace {
+
+// The windows a user meets, in both looks: the no-drive screen, the drive screen with a plan
+// (copies and a deletion), the picker and the task window while writing. Saved as PNGs
+// ($VTR_SCREENSHOT_DIR, else build/screenshots) for a person to look at.
+TEST_F(MainWindowTest, Screenshots)
+{
+    Tracks(7, 60000);
+    WriteSettings();
+    for (const bool dark : {false, true}) {
+        const QString look = dark ? "dark" : "light";
+        qputenv("VTR_DARK_MODE", dark ? "dark" : "light");
+        ThemeManager->UpdateSettings();
+        QFile::remove(Root() + "rovatune.ini");
+        for (const QString &f : StickTracks())
+            QFile::remove(Root() + f);
+        form.reset();
+        Start();
+        form->resize(820, 600);
+        QTest::qWait(50);
+        EXPECT_FALSE(vtrtest::SaveScreenshot(form.get(), "rovatune-nodrive-" + look).isEmpty());
+
+        TModalScript script;
+        script.Then([&](QWidget *d) {
+            auto *picker = qobject_cast<TSelectUSBForm *>(d);
+            ASSERT_TRUE(WaitUntil([&] { return picker->FXLinearControlList1->ItemCount() == 1; }));
+            Click(picker->FXLinearControlList1, ItemPoint(picker->FXLinearControlList1, 0, 100));
+            QTest::qWait(50);
+            EXPECT_FALSE(vtrtest::SaveScreenshot(picker, "rovatune-picker-" + look).isEmpty());
+            ClickButton(picker, "Select");
+        });
+        script.Answer("Keep data and write config");
+        Click(form->FXButton1);
+        ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !form->Busy(); }));
+        for (int i : {0, 1, 2})
+            ClickCheckBox(i);
+        bool shot = false;
+        WriteToDisk(script, [&] {
+            if (!shot && form->TaskWindow()->ProgressText().startsWith("Copying file 2/")) {
+                shot = true;
+                QTest::qWait(600);  // the question's smoke fades out
+                EXPECT_FALSE(vtrtest::SaveScreenshot(form.get(), "rovatune-task-" + look).isEmpty());
+            }
+        });
+        // A plan: one track to delete, two to copy.
+        ClickCheckBox(1);
+        ClickCheckBox(4);
+        ClickCheckBox(5);
+        ASSERT_EQ(AppState().FilesToDelete.Count(), 1);
+        ASSERT_EQ(AppState().FilesToAdd.Count(), 2);
+        Library()->SetItemIndex(5);
+        QTest::qWait(50);
+        EXPECT_FALSE(vtrtest::SaveScreenshot(form.get(), "rovatune-drive-" + look).isEmpty());
+    }
+    qunsetenv("VTR_DARK_MODE");
+    ThemeManager->UpdateSettings();
 }
 
 } // namespace

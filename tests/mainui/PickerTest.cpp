@@ -63,7 +63,7 @@ TEST_F(PickerTest, ListsTheUsbDriveWithItsCapacityAndReturnsIt)
     Click(f.FXLinearControlList1, ItemPoint(f.FXLinearControlList1, 0, 100));
     EXPECT_TRUE(f.FXButton1->isEnabled());
     Click(f.FXButton1);
-    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(f.Selected, usbRoot);
 }
 
@@ -87,7 +87,7 @@ TEST_F(PickerTest, DriveWhoseSpaceCannotBeReadIsListedAsUnknown)
     ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }));
     EXPECT_EQ(script.Titles, QStringList({"Missing drive"}));
     EXPECT_TRUE(f.isVisible());
-    EXPECT_NE(f.result(), QDialog::Accepted);
+    EXPECT_NE(f.ModalResult(), mrOk);
 }
 
 // Closed (and freed) while the worker still waits: the late report goes nowhere.
@@ -99,7 +99,7 @@ TEST_F(PickerTest, ClosedDialogGetsNoReport)
     {
         TSelectUSBForm closed(nullptr, sources);
         closed.show();
-        closed.reject();
+        closed.close();
         auto *freed = new TSelectUSBForm(nullptr, sources);
         freed->show();
         delete freed;
