@@ -16,9 +16,9 @@ packages=(
   dosfstools fusefat fuse3
   # uninstaller tests: terminals (script), dropping root (setpriv), a desktop's launcher (gio)
   util-linux libglib2.0-bin
-  # a real X server started by the tests of top-level windows, and the tools to query, drive and
-  # photograph it
-  xvfb xauth x11-utils libxcb-cursor0 imagemagick xdotool
+  # a real X server started by the tests of top-level windows, a window manager for it, and the
+  # tools to query, drive and photograph it
+  xvfb xauth x11-utils libxcb-cursor0 xdotool openbox imagemagick
   # local HTTPS server for update checks, fuzzing
   openssl clang libclang-rt-dev
   # the test script's second run under another locale

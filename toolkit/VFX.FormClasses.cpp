@@ -155,6 +155,11 @@ Qt::Edges ResizeEdgesAt(const QSize &Size, const QPoint &P, int Border)
 
 // --- FXTitleBarPanel ---------------------------------------------------------------------------
 
+namespace {
+// Pointer travel (Manhattan, pixels) that turns a press on the caption into a move.
+constexpr int kDragThreshold = 3;
+} // namespace
+
 FXTitleBarPanel::FXTitleBarPanel(QWidget *Parent)
     : FXContainerWindowsControl(Parent),
       FCustomColors(new FXCompleteColorSets(this)),
@@ -438,7 +443,10 @@ void FXTitleBarPanel::mousePressEvent(QMouseEvent *e)
         update();
         return;
     }
-    // The move starts once the mouse travels, so clicks and double clicks stay ours.
+    // The window system moves the window from the press on, as with its own title bars (the
+    // press position is where the pointer holds the window); a double click still arrives.
+    // The window system takes over once the pointer travels a few pixels, so that clicks and
+    // double clicks stay ours (its move grab would swallow the release and the second click).
     FDragPending = true;
     FDragStart = e->globalPosition().toPoint();
 }
@@ -446,8 +454,9 @@ void FXTitleBarPanel::mousePressEvent(QMouseEvent *e)
 void FXTitleBarPanel::mouseMoveEvent(QMouseEvent *e)
 {
     if (FDragPending && (e->buttons() & Qt::LeftButton)) {
-        if ((e->globalPosition().toPoint() - FDragStart).manhattanLength() >= QApplication::startDragDistance()) {
+        if ((e->globalPosition().toPoint() - FDragStart).manhattanLength() >= kDragThreshold) {
             FDragPending = false;
+            // (Where the window follows the mouse by itself, it catches up from the press.)
             StartWindowMove(this, FDragStart);
         }
         return;
@@ -476,6 +485,7 @@ void FXTitleBarPanel::mouseReleaseEvent(QMouseEvent *e)
 void FXTitleBarPanel::mouseDoubleClickEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton && ButtonAt(e->position().toPoint()) == FXTitleBarButton::None) {
+        FDragPending = false;
         auto *form = qobject_cast<FXCustomForm *>(window());
         if (!form || (form->IsResizable() && ButtonVisible(FXTitleBarButton::Maximize)))
             ClickButton(FXTitleBarButton::Maximize);

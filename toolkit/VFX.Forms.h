@@ -11,7 +11,11 @@
 //       - Client area: the whole window, caption bar included. Controls docked with SetAlign()
 //         fill the space below the caption bar (above it with SetDisableTitlebarAlign(true)).
 //         Controls placed by hand start their y at GetTitlebarHeight().
-//       - SetCaption(text) / Caption(): window title, drawn in the caption bar.
+//       - SetCaption(text) / Caption(): window title, drawn in the caption bar. Controls go onto
+//         the caption bar as children of TitleBarPanel(); its height is the panel's height
+//         (TitleBarPanel()->SetHeight(35) for dialogs); SetShowIcon/SetShowTitle choose the rest.
+//       - Theme-following: Background() is the window colour; toolkit controls below it pick it
+//         up; a theme change reaches every control through UpdateTheme(true).
 //       - SetBorderStyle(None/Single/Sizeable/Dialog/ToolWindow/SizeToolWin): Sizeable and
 //         SizeToolWin resize at the edges (window-system resize). SetBorderIcons({SystemMenu,
 //         Minimize, Maximize}) chooses the caption buttons (SystemMenu = close button).

@@ -3,6 +3,11 @@
 #include "ToolkitTestSupport.h"
 #include "VFX.Animations.h"
 #include "VFX.Button.h"
+#include "VFX.Checkbox.h"
+#include "VFX.Graphics.h"
+#include "VFX.Progress.h"
+#include "VFX.TextBox.h"
+#include "support/Screenshot.h"
 #include "VFX.Colors.h"
 #include "VFX.Forms.h"
 #include "VFX.ThemeManager.h"
@@ -496,6 +501,58 @@ TEST_F(VfxForms, SpaceHeldDownClicksOnce)
     QTest::sendKeyEvent(QTest::KeyAction::Release, h, Qt::Key_Space, ' ', Qt::NoModifier);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(b->InteractionState(), FXControlState::None);
+}
+
+TEST_F(VfxForms, Screenshots)
+{
+    for (const char *look : {"light", "dark"}) {
+        qputenv("VTR_DARK_MODE", look);
+        ThemeManager->UpdateThemeInformation();
+        FXForm form;
+        form.SetCaption(QStringLiteral("Rovatune"));
+        form.resize(620, 400);
+        auto *title = new FXTextBox(&form);
+        title->setFont(FontFromHeight(ThemeManager->FormFont, -26, true));
+        title->SetText(QStringLiteral("Write to disk"));
+        title->setGeometry(28, form.GetTitlebarHeight() + 20, 560, 40);
+        auto *text = new FXTextBox(&form);
+        text->SetWordWrap(true);
+        text->SetText(QStringLiteral("12 tracks will be copied to the stick and 3 removed from it. "
+                                     "The stick keeps 4.2 GB free afterwards."));
+        text->setGeometry(28, form.GetTitlebarHeight() + 68, 560, 52);
+        auto *check = new FXCheckBox(&form);
+        check->AnimationEnabled = false;
+        check->SetText(QStringLiteral("Read titles and artists from the tags"));
+        check->SetChecked(true);
+        check->setGeometry(24, form.GetTitlebarHeight() + 134, 400, 32);
+        auto *check2 = new FXCheckBox(&form);
+        check2->AnimationEnabled = false;
+        check2->SetText(QStringLiteral("Show cover pictures"));
+        check2->setGeometry(24, form.GetTitlebarHeight() + 170, 400, 32);
+        auto *progress = new FXProgress(&form);
+        progress->Animations = false;
+        progress->SetValue(60);
+        progress->setGeometry(28, form.GetTitlebarHeight() + 228, 564, 8);
+        auto *status = new FXTextBox(&form);
+        status->SetText(QStringLiteral("Copying \"Albums -- Night Drive -- 07 Lights.flac\""));
+        status->setGeometry(28, form.GetTitlebarHeight() + 244, 564, 26);
+        auto *ok = new FXButton(&form);
+        ok->SetText(QStringLiteral("Write to disk"));
+        ok->SetButtonKind(FXButtonKind::Accent);
+        ok->setGeometry(620 - 28 - 150, 400 - 28 - 36, 150, 36);
+        auto *cancel = new FXButton(&form);
+        cancel->SetText(QStringLiteral("Cancel"));
+        cancel->setGeometry(620 - 28 - 150 - 12 - 120, 400 - 28 - 36, 120, 36);
+        Show(&form);
+        // The pointer over the close button shows its hover colour (Qt drops a move to where the
+        // pointer already is: come from elsewhere).
+        Move(&form, QPoint(300, 200));
+        Move(form.TitleBarPanel(), form.TitleBarPanel()->ButtonRect(FXTitleBarButton::Close).center());
+        const QString path = vtrtest::SaveScreenshot(&form, QStringLiteral("form-%1").arg(look));
+        EXPECT_FALSE(path.isEmpty());
+    }
+    qputenv("VTR_DARK_MODE", "light");
+    ThemeManager->UpdateThemeInformation();
 }
 
 } // namespace
