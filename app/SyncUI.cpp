@@ -6,3 +6,8 @@ void ISyncUI::Sleep(int milliseconds)
 {
     QThread::msleep(milliseconds);
 }
+
+void ISyncUI::RunBlocking(const std::function<void()> &work)
+{
+    work();
+}

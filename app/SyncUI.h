@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 enum class TSyncSide { Library, Drive };
 
@@ -32,6 +33,9 @@ public:
     // True once the main window was asked to close.
     virtual bool AppWantsClose() = 0;
     virtual void Sleep(int milliseconds);
+    // Runs one long file operation (a copy) to its end and rethrows what it throws. A window runs
+    // it off the UI thread and keeps handling events meanwhile; the default runs it in place.
+    virtual void RunBlocking(const std::function<void()> &work);
 
     // Main window parts that the operations drive.
     virtual void SetEnableControls(bool enable) = 0;

@@ -274,9 +274,9 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
             if (source.isEmpty())
                 source = LocalFileToLibrary(state, target);
             if (platform::FileExists(source))
-                copier.Copy(source, target);
+                ui.RunBlocking([&] { copier.Copy(source, target); });
         }
-        copier.Finish();
+        ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
 
         RebuildIgnoredTracks(state);
         ui.TaskSetTitle(QStringLiteral("Step 3/3 Writing drive configuration"));

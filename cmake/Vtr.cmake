@@ -21,9 +21,13 @@ function(vtr_add_test)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   set(_env QT_QPA_PLATFORM=offscreen VTR_SOURCE_DIR=${PROJECT_SOURCE_DIR} VTR_BINARY_DIR=${PROJECT_BINARY_DIR} ${T_ENV})
-  # The discovered tests take the list through one more level of CMake lists: keep it whole.
-  string(REPLACE ";" "\\;" _env "${_env}")
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${_env}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST)
+  # gtest_discover_tests' PROPERTIES flattens a list value into separate arguments, so only the
+  # first entry of ENVIRONMENT would arrive. A CTest include file that runs after the discovered
+  # tests are defined sets the whole list on them (${T_NAME}_TESTS names them). The program's name
+  # is their label, so a build of a few programs can run just theirs (ctest -L).
+  set(_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_environment.cmake")
+  file(GENERATE OUTPUT "${_file}" CONTENT
+    "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${_env}]==] LABELS ${T_NAME})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_file}")
 endfunction()

@@ -16,10 +16,13 @@ packages=(
   dosfstools fusefat fuse3
   # uninstaller tests: terminals (script), dropping root (setpriv), a desktop's launcher (gio)
   util-linux libglib2.0-bin
-  # windows under a real X server with a window manager (toolkit X tests, screenshots)
-  xvfb xauth x11-utils xdotool openbox imagemagick
+  # a real X server started by the tests of top-level windows, a window manager for it, and the
+  # tools to query, drive and photograph it
+  xvfb xauth x11-utils libxcb-cursor0 xdotool openbox imagemagick
   # local HTTPS server for update checks, fuzzing
   openssl clang libclang-rt-dev
+  # the test script's second run under another locale
+  locales
 )
 
 missing=()
@@ -34,4 +37,11 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The test script runs the suite a second time under a Swedish locale (its collation orders
+# letters differently from C): build that locale when the system lacks it.
+if ! locale -a 2>/dev/null | grep -qx 'sv_SE.utf8'; then
+  echo "setup: generating sv_SE.UTF-8"
+  localedef -i sv_SE -f UTF-8 sv_SE.UTF-8
 fi

@@ -231,12 +231,19 @@ QString TCurrentAppRegistration::AppUserModelID() const
 }
 
 QString TCurrentAppRegistration::AppExecutable() const { return platform::OwnExecutablePath(); }
-void TCurrentAppRegistration::SetAppUserModelID(const QString &Value) { GExplicitAppUserModelID = Value; }
+void TCurrentAppRegistration::SetAppUserModelID(const QString &Value)
+{
+    GExplicitAppUserModelID = Value;
+    // The desktop ties a window to its entry through the desktop file name (Wayland's app id).
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setDesktopFileName(Value);
+}
 // The process's own executable cannot be changed.
 void TCurrentAppRegistration::SetAppExecutable(const QString &) {}
 
-TCurrentAppRegistration &CurrentAppRegistration()
-{
-    static TCurrentAppRegistration instance;
-    return instance;
+namespace {
+// Made when the unit is initialised, freed at finalisation.
+TCurrentAppRegistration GCurrentAppRegistration;
 }
+
+TCurrentAppRegistration &CurrentAppRegistration() { return GCurrentAppRegistration; }

@@ -83,7 +83,8 @@ private:
 };
 
 // The running process itself: its own executable, the identifier set for the process (else the
-// executable's file name), the application's window icon when there is one.
+// executable's file name; setting it also names the desktop entry the process's windows belong
+// to), the application's window icon when there is one.
 class TCurrentAppRegistration : public TAppRegistration
 {
 public:
@@ -94,7 +95,7 @@ public:
     void SetAppExecutable(const QString &Value) override;
 };
 
-// The process-wide instance (made on first use).
+// The process-wide instance (made when the unit is initialised). The uninstaller does not use it.
 TCurrentAppRegistration &CurrentAppRegistration();
 
 // The folder the all-users entries go to, with a trailing '/'.

@@ -1,20 +1,6 @@
 #include "Tagwell.FlacPicture.h"
 
-namespace {
-
-uint32_t BE32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | uint32_t(u[3]);
-}
-
-void PutBE32(QByteArray &out, uint32_t v)
-{
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    out.append(b, 4);
-}
-
-} // namespace
+#include "Tagwell.Bytes.h"
 
 bool ParseFlacPictureStructure(const QByteArray &data, TOpusVorbisCoverArtInfo &info, QByteArray &picture,
                                bool mimeAsUtf8)
@@ -26,7 +12,7 @@ bool ParseFlacPictureStructure(const QByteArray &data, TOpusVorbisCoverArtInfo &
     auto u32 = [&](uint32_t &v) {
         if (n - p < 4)
             return false;
-        v = BE32(data.constData() + p);
+        v = Bytes::BE32(data.constData() + p);
         p += 4;
         return true;
     };
@@ -56,16 +42,16 @@ QByteArray BuildFlacPictureStructure(const TOpusVorbisCoverArtInfo &info, const 
     const QByteArray mime = info.MIMEType.toUtf8();
     const QByteArray desc = info.Description.toUtf8();
     out.reserve(32 + mime.size() + desc.size() + picture.size());
-    PutBE32(out, info.PictureType);
-    PutBE32(out, uint32_t(mime.size()));
+    Bytes::AppendBE32(out, info.PictureType);
+    Bytes::AppendBE32(out, uint32_t(mime.size()));
     out.append(mime);
-    PutBE32(out, uint32_t(desc.size()));
+    Bytes::AppendBE32(out, uint32_t(desc.size()));
     out.append(desc);
-    PutBE32(out, info.Width);
-    PutBE32(out, info.Height);
-    PutBE32(out, info.ColorDepth);
-    PutBE32(out, info.NoOfColors);
-    PutBE32(out, uint32_t(picture.size()));
+    Bytes::AppendBE32(out, info.Width);
+    Bytes::AppendBE32(out, info.Height);
+    Bytes::AppendBE32(out, info.ColorDepth);
+    Bytes::AppendBE32(out, info.NoOfColors);
+    Bytes::AppendBE32(out, uint32_t(picture.size()));
     out.append(picture);
     return out;
 }

@@ -1,6 +1,7 @@
 #include "Tagwell.Tag.Flac.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.Bytes.h"
 #include "Tagwell.FileRewrite.h"
 #include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Tag.OggVorbisAndOpus.h" // Ogg FLAC pages
@@ -14,18 +15,6 @@
 #include <cstring>
 
 namespace {
-
-uint32_t LE32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
-}
-
-void PutLE32(QByteArray &out, uint32_t v)
-{
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.append(b, 4);
-}
 
 QByteArray BlockHeader(int type, bool last, uint32_t length)
 {
@@ -221,7 +210,7 @@ void TFlacTag::DecodeStreamInfo(const TFlacHeader &header)
     FChannels = uint8_t(((i[12] >> 1) & 0x07) + 1);
     FBitsPerSample = uint8_t(((i[12] & 0x01) << 4 | i[13] >> 4) + 1);
     // Only the low 32 bits of the 36-bit sample count.
-    FSamples = int64_t(uint32_t(i[14]) << 24 | uint32_t(i[15]) << 16 | uint32_t(i[16]) << 8 | uint32_t(i[17]));
+    FSamples = int64_t(Bytes::BE32(i + 14));
 }
 
 int TFlacTag::Parse(TStream &stream, bool keepPictures)
@@ -255,7 +244,7 @@ int TFlacTag::Parse(TStream &stream, bool keepPictures)
         std::memcpy(o.Signature, raw + 1, 4);
         o.MajorVersion = uint8_t(raw[5]);
         o.MinorVersion = uint8_t(raw[6]);
-        o.NumberOfHeaderPackets = uint16_t(uint8_t(raw[7]) << 8 | uint8_t(raw[8]));
+        o.NumberOfHeaderPackets = Bytes::BE16(raw + 7);
         o.StreamInfo = HeaderFromBytes(raw + 9);
         const int failure = o.MajorVersion == 1 ? 8 : 7;
         if (std::memcmp(raw, "\x7F" "FLAC", 5) != 0 || o.MajorVersion != 1 ||
@@ -290,7 +279,7 @@ int TFlacTag::Parse(TStream &stream, bool keepPictures)
         ++count;
         const int type = header[0] & 0x7F;
         const bool last = header[0] & 0x80;
-        const int64_t length = int64_t(header[1]) << 16 | int64_t(header[2]) << 8 | header[3];
+        const int64_t length = Bytes::BE24(header + 1);
         if (length == 0) {
             FMetaBlocksSize += 4;
         } else if (type == 4) {
@@ -351,16 +340,16 @@ void TFlacTag::ReadComments(TFlacBlockSource &source)
 {
     char raw[4];
     source.ReadFixed(raw, 4);
-    const int32_t vendorLength = int32_t(LE32(raw));
+    const int32_t vendorLength = int32_t(Bytes::LE32(raw));
     if (vendorLength > 0)
         VendorString = QString::fromUtf8(source.ReadBody(vendorLength));
     source.ReadFixed(raw, 4);
-    const int32_t fields = int32_t(LE32(raw));
+    const int32_t fields = int32_t(Bytes::LE32(raw));
     FExists = fields > 0;
     // Past the end every length reads as 0 and nothing more is read, so stopping there is the same.
     for (int32_t i = 0; i < fields && !source.AtEnd(); ++i) {
         source.ReadFixed(raw, 4);
-        const int32_t length = int32_t(LE32(raw));
+        const int32_t length = int32_t(Bytes::LE32(raw));
         if (length <= 0)
             continue;
         const QByteArray field = source.ReadBody(length);
@@ -561,7 +550,7 @@ int TFlacTag::SaveToFile(const QString &fileName)
     QByteArray comment;
     const QByteArray vendor =
         (VendorString.isEmpty() ? QStringLiteral("reference libFLAC 1.1.0 20030126") : VendorString).toUtf8();
-    PutLE32(comment, uint32_t(vendor.size()));
+    Bytes::AppendLE32(comment, uint32_t(vendor.size()));
     comment.append(vendor);
     QByteArray fields;
     uint32_t fieldCount = 0;
@@ -569,13 +558,13 @@ int TFlacTag::SaveToFile(const QString &fileName)
         if (tag->Stream.isEmpty())
             continue;
         const QByteArray name = (UpperCaseFieldNamesToWrite ? tagtext::UpperAscii(tag->Name) : tag->Name).toUtf8();
-        PutLE32(fields, uint32_t(name.size() + 1 + tag->Stream.size()));
+        Bytes::AppendLE32(fields, uint32_t(name.size() + 1 + tag->Stream.size()));
         fields.append(name);
         fields.append('=');
         fields.append(tag->Stream);
         ++fieldCount;
     }
-    PutLE32(comment, fieldCount);
+    Bytes::AppendLE32(comment, fieldCount);
     comment.append(fields);
     if (comment.size() >= (1 << 24))
         return 65535;

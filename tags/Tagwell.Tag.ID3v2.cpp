@@ -1,6 +1,7 @@
 #include "Tagwell.Tag.ID3v2.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.Bytes.h"
 #include "Tagwell.FileRewrite.h"
 #include "Tagwell.Tag.ID3v1.h"
 #include "Tagwell.Tag.WAV.h"
@@ -19,49 +20,6 @@ namespace {
 
 // Undoing unsynchronisation works through the data in pieces of this size.
 constexpr qsizetype UnsyncChunk = 61440;
-
-uint32_t BigEndian32(const uint8_t *b)
-{
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-}
-
-uint16_t BigEndian16(const uint8_t *b)
-{
-    return uint16_t((b[0] << 8) | b[1]);
-}
-
-uint32_t LittleEndian32(const uint8_t *b)
-{
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-
-uint64_t LittleEndian64(const uint8_t *b)
-{
-    return uint64_t(LittleEndian32(b)) | (uint64_t(LittleEndian32(b + 4)) << 32);
-}
-
-// Seven low bits of each byte, most significant first.
-uint32_t Synchsafe(const uint8_t *b)
-{
-    return (uint32_t(b[0] & 0x7F) << 21) | (uint32_t(b[1] & 0x7F) << 14) | (uint32_t(b[2] & 0x7F) << 7) |
-           (b[3] & 0x7F);
-}
-
-void PutSynchsafe(char *out, uint32_t value)
-{
-    out[0] = char((value >> 21) & 0x7F);
-    out[1] = char((value >> 14) & 0x7F);
-    out[2] = char((value >> 7) & 0x7F);
-    out[3] = char(value & 0x7F);
-}
-
-void PutBigEndian32(char *out, uint32_t value)
-{
-    out[0] = char(value >> 24);
-    out[1] = char(value >> 16);
-    out[2] = char(value >> 8);
-    out[3] = char(value);
-}
 
 // A size field of width bytes (4 or 8) in either byte order.
 uint64_t GetSizeField(const uint8_t *b, int width, bool bigEndian)
@@ -363,7 +321,7 @@ uint32_t ReadHeaderAt(TStream &stream, int64_t position)
     uint8_t b[4];
     stream.Seek(position, TSeekOrigin::soBeginning);
     stream.ReadZeroFilled(b, 4);
-    return BigEndian32(b);
+    return Bytes::BE32(b);
 }
 
 } // namespace
@@ -379,6 +337,18 @@ std::string_view TID3v2Frame::IDString() const
     while (n < ID.size() && ID[n] != 0)
         ++n;
     return std::string_view(ID.data(), n);
+}
+
+void TID3v2Frame::SetPlainData(const QByteArray &data)
+{
+    Stream.SetData(data);
+    Size = uint32_t(data.size());
+    Compressed = false;
+    Encrypted = false;
+    Unsynchronised = false;
+    DataLengthIndicator = false;
+    DataLengthIndicatorValue = 0;
+    EncryptionMethod = 0;
 }
 
 void TID3v2Frame::SetID(std::string_view id)
@@ -459,10 +429,10 @@ void TID3v2FrameCHAP::ParseData()
     ElementID = ReadElementID(data, pos);
     uint8_t times[16] = {};
     std::memcpy(times, data.constData() + pos, size_t(std::clamp<qsizetype>(data.size() - pos, 0, 16)));
-    StartTime = BigEndian32(times);
-    EndTime = BigEndian32(times + 4);
-    StartOffset = BigEndian32(times + 8);
-    EndOffset = BigEndian32(times + 12);
+    StartTime = Bytes::BE32(times);
+    EndTime = Bytes::BE32(times + 4);
+    StartOffset = Bytes::BE32(times + 8);
+    EndOffset = Bytes::BE32(times + 12);
     pos += 16;
     SubFrames->DeleteAllFrames();
     if (pos < data.size())
@@ -499,14 +469,14 @@ void TID3v2Frames::LoadFramesFromBuffer(const QByteArray &body, uint8_t majorVer
         const auto *h = reinterpret_cast<const uint8_t *>(body.constData() + pos);
         if (!ValidFrameID(reinterpret_cast<const char *>(h), idLength))
             break;
-        uint32_t size = v22 ? (uint32_t(h[3]) << 16) | (uint32_t(h[4]) << 8) | h[5]
-                      : majorVersion == 4 ? Synchsafe(h + 4) : BigEndian32(h + 4);
+        uint32_t size = v22 ? Bytes::BE24(h + 3)
+                      : majorVersion == 4 ? Bytes::Synchsafe32(h + 4) : Bytes::BE32(h + 4);
         if (size > uint64_t(body.size() - pos - headerLength))
             break;
         auto frame = std::make_unique<TID3v2Frame>(this);
         frame->SetID(std::string_view(reinterpret_cast<const char *>(h), size_t(idLength)));
         if (!v22)
-            frame->Flags = BigEndian16(h + 8);
+            frame->Flags = Bytes::BE16(h + 8);
         frame->Size = size;
         frame->Stream.SetData(body.mid(pos + headerLength, size));
         Frames.push_back(std::move(frame));
@@ -552,7 +522,7 @@ int64_t OffsetBehindID3v2Tag(TStream &stream, int64_t base, int64_t fileSize)
     stream.ReadZeroFilled(h, 10);
     if (std::memcmp(h, "ID3", 3) != 0)
         return base;
-    const int64_t offset = base + Synchsafe(h + 6) + 10;
+    const int64_t offset = base + Bytes::Synchsafe32(h + 6) + 10;
     return offset > fileSize ? base : offset;
 }
 
@@ -669,13 +639,13 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
             uint8_t ch[8];
             stream.Seek(pos, TSeekOrigin::soBeginning);
             stream.ReadZeroFilled(ch, 8);
-            uint64_t size = LittleEndian32(ch + 4);
+            uint64_t size = Bytes::LE32(ch + 4);
             if (isID(ch, "id3 ") || isID(ch, "ID32") || isID(ch, "ID3 "))
                 return tagAt(pos + 8);
             if (rf64 && isID(ch, "ds64")) {
                 uint8_t ds[16];
                 stream.ReadZeroFilled(ds, 16);
-                dataSize64 = LittleEndian64(ds + 8);
+                dataSize64 = Bytes::LE64(ds + 8);
             } else if (rf64 && isID(ch, "data") && size == 0xFFFFFFFFu) {
                 size = dataSize64;
             }
@@ -692,16 +662,16 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
             uint8_t ch[8];
             stream.Seek(pos, TSeekOrigin::soBeginning);
             stream.ReadZeroFilled(ch, 8);
-            const uint64_t size = BigEndian32(ch + 4);
+            const uint64_t size = Bytes::BE32(ch + 4);
             if (isID(ch, "ID3 "))
                 return tagAt(pos + 8);
             if (isID(ch, "COMM") && ParseAudioAttributes) {
                 // Channels, sample frames, bits per sample, then the rate as an 80-bit float.
                 uint8_t c[18];
                 stream.ReadZeroFilled(c, 18);
-                const int channels = BigEndian16(c);
-                const uint32_t frames = BigEndian32(c + 2);
-                const int bits = BigEndian16(c + 6);
+                const int channels = Bytes::BE16(c);
+                const uint32_t frames = Bytes::BE32(c + 2);
+                const int bits = Bytes::BE16(c + 6);
                 const int exponent = ((c[8] & 0x7F) << 8 | c[9]) - 16383 - 63;
                 uint64_t mantissa = 0;
                 for (int i = 0; i < 8; ++i)
@@ -728,10 +698,10 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
             stream.Seek(start + 28, TSeekOrigin::soBeginning);
             stream.ReadZeroFilled(f, 52);
             if (isID(f, "fmt ")) {
-                const uint32_t channels = LittleEndian32(f + 24);
-                const uint32_t rate = LittleEndian32(f + 28);
-                const uint32_t bits = LittleEndian32(f + 32);
-                const uint64_t samples = LittleEndian64(f + 36);
+                const uint32_t channels = Bytes::LE32(f + 24);
+                const uint32_t rate = Bytes::LE32(f + 28);
+                const uint32_t bits = Bytes::LE32(f + 32);
+                const uint64_t samples = Bytes::LE64(f + 36);
                 if (rate > 0) {
                     FPlayTime = double(samples) / rate;
                     FSampleCount = samples;
@@ -743,7 +713,7 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
         uint8_t off[8];
         stream.Seek(start + 20, TSeekOrigin::soBeginning);
         stream.ReadZeroFilled(off, 8);
-        const uint64_t metadata = LittleEndian64(off);
+        const uint64_t metadata = Bytes::LE64(off);
         if (metadata == 0 || metadata > uint64_t(end))
             return false;
         return tagAt(int64_t(metadata));
@@ -755,7 +725,7 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
         // compressed sound ("DST "), from its frame count and frame rate ("FRTE").
         auto readID = [&](uint8_t *ch) {
             stream.ReadZeroFilled(ch, 12);
-            return (uint64_t(BigEndian32(ch + 4)) << 32) | BigEndian32(ch + 8);
+            return (uint64_t(Bytes::BE32(ch + 4)) << 32) | Bytes::BE32(ch + 8);
         };
         uint32_t rate = 0, channels = 0, dstFrames = 0, dstFrameRate = 0;
         uint64_t soundBytes = 0;
@@ -776,8 +746,8 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
                 readID(sub);
                 stream.ReadZeroFilled(frte, 6);
                 if (isID(sub, "FRTE") && pos + 30 <= chunkEnd) {
-                    dstFrames = BigEndian32(frte);
-                    dstFrameRate = BigEndian16(frte + 4);
+                    dstFrames = Bytes::BE32(frte);
+                    dstFrameRate = Bytes::BE16(frte + 4);
                 }
             } else if (isID(ch, "PROP") && ParseAudioAttributes) {
                 for (int64_t sub = pos + 16; sub + 12 <= chunkEnd;) {
@@ -786,9 +756,9 @@ bool TID3v2Tag::LocateContainerTag(TStream &stream, int64_t start)
                     const uint64_t subSize = readID(sc);
                     stream.ReadZeroFilled(value, 4);
                     if (isID(sc, "FS  ") && subSize >= 4)
-                        rate = BigEndian32(value);
+                        rate = Bytes::BE32(value);
                     else if (isID(sc, "CHNL") && subSize >= 2)
-                        channels = BigEndian16(value);
+                        channels = Bytes::BE16(value);
                     if (subSize > uint64_t(chunkEnd - sub - 12))
                         break;
                     sub += 12 + int64_t(subSize) + int64_t(subSize & 1);
@@ -837,7 +807,7 @@ int TID3v2Tag::LoadTagFromStream(TStream &stream)
         FooterPresent = Flags & 0x10;
     }
     std::memcpy(CodedSize.data(), header + 6, 4);
-    Size = Synchsafe(header + 6) + 10;
+    Size = Bytes::Synchsafe32(header + 6) + 10;
     FPosition = stream.Position() - 10;
     const int64_t tagEnd = FPosition + Size;
 
@@ -861,15 +831,15 @@ int TID3v2Tag::LoadTagFromStream(TStream &stream)
             ExtendedHeader = false;
             source->Seek(here, TSeekOrigin::soBeginning);
         } else if (MajorVersion == 3) {
-            ExtendedHeader3.Size = Synchsafe(b);
+            ExtendedHeader3.Size = Bytes::Synchsafe32(b);
             uint8_t f[2];
             source->ReadZeroFilled(f, 2);
-            ExtendedHeader3.Flags = BigEndian16(f);
+            ExtendedHeader3.Flags = Bytes::BE16(f);
             ExtendedHeader3.CRCPresent = ExtendedHeader3.Flags & 0x8000;
             if (ExtendedHeader3.Size >= 2)
                 ExtendedHeader3.Data = source->ReadBytes(std::min<int64_t>(ExtendedHeader3.Size - 2, end));
         } else {
-            ExtendedHeader4.Size = Synchsafe(b);
+            ExtendedHeader4.Size = Bytes::Synchsafe32(b);
             uint8_t f[2];
             source->ReadZeroFilled(f, 2);
             ExtendedHeader4.FlagBytes = f[0];
@@ -915,12 +885,12 @@ void TID3v2Tag::LoadFrameData(TStream &stream, TID3v2Frame &frame, uint64_t tagE
         if (MajorVersion == 2) {
             uint8_t b[3];
             stream.ReadZeroFilled(b, 3);
-            size = (uint32_t(b[0]) << 16) | (uint32_t(b[1]) << 8) | b[2];
+            size = Bytes::BE24(b);
         } else {
             uint8_t b[6];
             stream.ReadZeroFilled(b, 6);
-            size = MajorVersion == 4 ? Synchsafe(b) : BigEndian32(b);
-            frame.Flags = BigEndian16(b + 4);
+            size = MajorVersion == 4 ? Bytes::Synchsafe32(b) : Bytes::BE32(b);
+            frame.Flags = Bytes::BE16(b + 4);
         }
         if (Size < size) {
             FError = 1;
@@ -946,9 +916,10 @@ void TID3v2Tag::LoadFrameData(TStream &stream, TID3v2Frame &frame, uint64_t tagE
             frame.GroupingIdentity = f & 0x0020;
             frame.Unsynchronised = Unsynchronised && !bodyUnsynchronised;
             uint8_t b[4];
+            // Version 2.3 keeps the decompressed size as a plain number (2.4 makes it synchsafe).
             if (frame.Compressed && size >= 4) {
                 stream.ReadZeroFilled(b, 4);
-                frame.DataLengthIndicatorValue = Synchsafe(b);
+                frame.DataLengthIndicatorValue = Bytes::BE32(b);
                 frame.DataLengthIndicator = true;
                 size -= 4;
             }
@@ -986,7 +957,7 @@ void TID3v2Tag::LoadFrameData(TStream &stream, TID3v2Frame &frame, uint64_t tagE
             }
             if (frame.DataLengthIndicator && size >= 4) {
                 stream.ReadZeroFilled(b, 4);
-                frame.DataLengthIndicatorValue = Synchsafe(b);
+                frame.DataLengthIndicatorValue = Bytes::Synchsafe32(b);
                 size -= 4;
             }
             skip = !ParseCoverArts && frame.IDString() == "APIC";
@@ -1214,7 +1185,7 @@ void TID3v2Tag::ParseAudio(TStream &stream)
         stream.ReadZeroFilled(f, 32);
         // The size field counts items and footer; a header, when flagged, adds 32 bytes more.
         if (std::memcmp(f, "APETAGEX", 8) == 0)
-            APEv2TagSize = LittleEndian32(f + 12) + ((LittleEndian32(f + 20) & 0x80000000u) ? 32 : 0);
+            APEv2TagSize = Bytes::LE32(f + 12) + ((Bytes::LE32(f + 20) & 0x80000000u) ? 32 : 0);
     }
 
     MPEGInfo = first;
@@ -1231,21 +1202,21 @@ void TID3v2Tag::ParseAudio(TStream &stream)
     if (xing || info) {
         MPEGInfo.HasXing = xing;
         MPEGInfo.HasInfo = info;
-        const uint32_t flags = BigEndian32(x + 4);
+        const uint32_t flags = Bytes::BE32(x + 4);
         uint8_t v[4];
         if (flags & 1) {
             stream.ReadZeroFilled(v, 4);
-            MPEGInfo.FrameCount = BigEndian32(v);
+            MPEGInfo.FrameCount = Bytes::BE32(v);
         }
         if (flags & 2) {
             stream.ReadZeroFilled(v, 4);
-            MPEGInfo.Bytes = BigEndian32(v);
+            MPEGInfo.Bytes = Bytes::BE32(v);
         }
         if (flags & 4)
             stream.Seek(100, TSeekOrigin::soCurrent);
         if (flags & 8) {
             stream.ReadZeroFilled(v, 4);
-            MPEGInfo.Quality = BigEndian32(v);
+            MPEGInfo.Quality = Bytes::BE32(v);
         }
         // Encoder version and the LAME extension.
         uint8_t l[36];
@@ -1257,9 +1228,9 @@ void TID3v2Tag::ParseAudio(TStream &stream)
         MPEGInfo.InfoTagRevision = l[9] >> 4;
         MPEGInfo.VBRMethod = l[9] & 15;
         MPEGInfo.LowpassFilterValue = l[10];
-        MPEGInfo.PeakSignalSmplitude = BigEndian32(l + 11);
-        MPEGInfo.RadioReplayGain = BigEndian16(l + 15);
-        MPEGInfo.AudiophileReplayGain = BigEndian16(l + 17);
+        MPEGInfo.PeakSignalSmplitude = Bytes::BE32(l + 11);
+        MPEGInfo.RadioReplayGain = Bytes::BE16(l + 15);
+        MPEGInfo.AudiophileReplayGain = Bytes::BE16(l + 17);
         MPEGInfo.EncodingFlags = l[19] >> 4;
         MPEGInfo.ATHType = l[19] & 15;
         MPEGInfo.ABROrMinimalBitrate = l[20];
@@ -1267,20 +1238,20 @@ void TID3v2Tag::ParseAudio(TStream &stream)
         MPEGInfo.EncoderPadding = uint16_t(((l[22] & 15) << 8) | l[23]);
         MPEGInfo.Misc = l[24];
         MPEGInfo.MP3Gain = l[25];
-        MPEGInfo.PresetAndSurroundInfo = BigEndian16(l + 26);
-        MPEGInfo.MusicLength = BigEndian32(l + 28);
-        MPEGInfo.MusicCRC = BigEndian16(l + 32);
-        MPEGInfo.CRC16OfInfoTag = BigEndian16(l + 34);
+        MPEGInfo.PresetAndSurroundInfo = Bytes::BE16(l + 26);
+        MPEGInfo.MusicLength = Bytes::BE32(l + 28);
+        MPEGInfo.MusicCRC = Bytes::BE16(l + 32);
+        MPEGInfo.CRC16OfInfoTag = Bytes::BE16(l + 34);
     } else {
         uint8_t v[26];
         stream.Seek(found + 36, TSeekOrigin::soBeginning);
         stream.ReadZeroFilled(v, 26);
         if (std::memcmp(v, "VBRI", 4) == 0) {
             MPEGInfo.HasVBRI = true;
-            MPEGInfo.EncoderDelay = BigEndian16(v + 6);
-            MPEGInfo.Quality = BigEndian16(v + 8);
-            MPEGInfo.Bytes = BigEndian32(v + 10);
-            MPEGInfo.FrameCount = BigEndian32(v + 14);
+            MPEGInfo.EncoderDelay = Bytes::BE16(v + 6);
+            MPEGInfo.Quality = Bytes::BE16(v + 8);
+            MPEGInfo.Bytes = Bytes::BE32(v + 10);
+            MPEGInfo.FrameCount = Bytes::BE32(v + 14);
         }
     }
 
@@ -1340,8 +1311,7 @@ bool TID3v2Tag::SetUnicodeText(std::string_view frameID, const QString &text)
     QByteArray data;
     data.append(char(1));
     AppendEncodedString(data, text, ateUnicode);
-    frame->Stream.SetData(data);
-    frame->Size = uint32_t(data.size());
+    frame->SetPlainData(data);
     return true;
 }
 
@@ -1355,8 +1325,7 @@ bool TID3v2Tag::SetUnicodeContent(std::string_view frameID, const QString &conte
     data.append(languageID.data(), 3);
     AppendEncodedString(data, description, ateUnicode);
     AppendEncodedString(data, content, ateUnicode);
-    frame->Stream.SetData(data);
-    frame->Size = uint32_t(data.size());
+    frame->SetPlainData(data);
     return true;
 }
 
@@ -1386,8 +1355,7 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int frameIndex, const QString &
     AppendEncodedString(data, description, APICTextEncodingToWrite);
     pictureStream.SetPosition(0);
     data.append(pictureStream.ReadBytes(pictureStream.Size()));
-    frame->Stream.SetData(data);
-    frame->Size = uint32_t(data.size());
+    frame->SetPlainData(data);
     return true;
 }
 
@@ -1435,19 +1403,16 @@ QByteArray TID3v2Tag::RenderTag(uint8_t version, uint32_t padding) const
                 extra.append(char(frame->GroupIdentifier));
             if (frame->Encrypted)
                 extra.append(char(frame->EncryptionMethod));
-            if (dli) {
-                PutSynchsafe(b, frame->DataLengthIndicatorValue);
-                extra.append(b, 4);
-            }
+            if (dli)
+                Bytes::AppendSynchsafe32(extra, frame->DataLengthIndicatorValue);
         } else {
             status = uint8_t((frame->TagAlterPreservation ? 0x80 : 0) | (frame->FileAlterPreservation ? 0x40 : 0) |
                              (frame->ReadOnly ? 0x20 : 0));
             format = uint8_t((frame->Compressed ? 0x80 : 0) | (frame->Encrypted ? 0x40 : 0) |
                              (frame->GroupingIdentity ? 0x20 : 0));
-            if (frame->Compressed || frame->DataLengthIndicator) {
-                PutSynchsafe(b, frame->DataLengthIndicatorValue);
-                extra.append(b, 4);
-            }
+            // 2.3 has no data-length flag: the size bytes exist only with compression, which announces them.
+            if (frame->Compressed)
+                Bytes::AppendBE32(extra, frame->DataLengthIndicatorValue);
             if (frame->Encrypted)
                 extra.append(char(frame->EncryptionMethod));
             if (frame->GroupingIdentity)
@@ -1458,9 +1423,9 @@ QByteArray TID3v2Tag::RenderTag(uint8_t version, uint32_t padding) const
             continue; // cannot be expressed in a synchsafe size
         out.append(frame->ID.data(), 4);
         if (version == 4)
-            PutSynchsafe(b, size);
+            Bytes::PutSynchsafe32(b, size);
         else
-            PutBigEndian32(b, size);
+            Bytes::PutBE32(b, size);
         out.append(b, 4);
         out.append(char(status));
         out.append(char(format));
@@ -1469,7 +1434,7 @@ QByteArray TID3v2Tag::RenderTag(uint8_t version, uint32_t padding) const
     }
     out.append(qsizetype(padding), '\0');
     char size[4];
-    PutSynchsafe(size, uint32_t(out.size() - 10));
+    Bytes::PutSynchsafe32(size, uint32_t(out.size() - 10));
     std::memcpy(out.data() + 6, size, 4);
     return out;
 }
@@ -1518,7 +1483,7 @@ int TID3v2Tag::SaveToFile(const QString &fileName, bool buffered)
             return 7; // neither WAVE nor AIFF: no known place for the tag
         uint32_t oldSize = 0;
         if (std::memcmp(head, "ID3", 3) == 0 && head[3] >= 2 && head[3] <= 4) {
-            oldSize = Synchsafe(head + 6) + 10;
+            oldSize = Bytes::Synchsafe32(head + 6) + 10;
             if (head[3] == 4 && (head[5] & 0x10))
                 oldSize += 10;
             oldSize = uint32_t(std::min<int64_t>(oldSize, file->Size()));
@@ -1587,7 +1552,7 @@ int TID3v2Tag::SaveToContainer(TStream &file, const QString &fileName, TSourceFi
             if (rf64 && std::memcmp(ch, "ds64", 4) == 0) {
                 uint8_t ds[16];
                 file.ReadZeroFilled(ds, 16);
-                dataSize64 = LittleEndian64(ds + 8);
+                dataSize64 = Bytes::LE64(ds + 8);
                 if (size >= 16)
                     ds64At = out.Position() + 8;
             } else if (rf64 && std::memcmp(ch, "data", 4) == 0 && size == 0xFFFFFFFFu) {
@@ -1669,8 +1634,8 @@ int TID3v2Tag::SaveToDsf(TStream &file, const QString &fileName)
     uint8_t dsd[28];
     file.Seek(0, TSeekOrigin::soBeginning);
     file.ReadZeroFilled(dsd, 28);
-    const uint64_t dsdSize = LittleEndian64(dsd + 4);
-    const uint64_t metadata = LittleEndian64(dsd + 20);
+    const uint64_t dsdSize = Bytes::LE64(dsd + 4);
+    const uint64_t metadata = Bytes::LE64(dsd + 20);
     if (dsdSize < 28 || dsdSize > uint64_t(fileSize))
         return 7;
     // The audio ends with the "data" chunk; an old tag can only lie behind it.
@@ -1680,7 +1645,7 @@ int TID3v2Tag::SaveToDsf(TStream &file, const QString &fileName)
         uint8_t ch[12];
         file.Seek(pos, TSeekOrigin::soBeginning);
         file.ReadZeroFilled(ch, 12);
-        const uint64_t size = LittleEndian64(ch + 4); // counts the 12-byte header
+        const uint64_t size = Bytes::LE64(ch + 4); // counts the 12-byte header
         if (size < 12)
             return 7;
         if (size > uint64_t(fileSize - pos)) {

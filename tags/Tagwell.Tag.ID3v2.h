@@ -111,11 +111,14 @@ public:
     void SetID(std::string_view id);
     // Parses the data of frames with sub-structure (CHAP, CTOC); plain frames do nothing.
     virtual void ParseData() {}
+    // Replaces the data with new, plain content: the compression, encryption, unsynchronisation
+    // and data-length marks described the old bytes and are dropped with them.
+    void SetPlainData(const QByteArray &data);
 
     TFrameID ID{};
     uint32_t Size = 0;
     TMemoryStream Stream;
-    uint16_t Flags = 0;
+    uint16_t Flags = 0; // as loaded, in the loaded version's layout; the fields below are what is written
     bool TagAlterPreservation = false;
     bool FileAlterPreservation = false;
     bool ReadOnly = false;

@@ -1,6 +1,7 @@
 #include "Tagwell.Tag.OggVorbisAndOpus.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.Bytes.h"
 #include "Tagwell.FileRewrite.h"
 #include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Text.h"
@@ -14,23 +15,6 @@
 #include <cstring>
 
 namespace {
-
-uint32_t LE32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
-}
-
-uint64_t LE64(const char *p)
-{
-    return uint64_t(LE32(p)) | uint64_t(LE32(p + 4)) << 32;
-}
-
-void PutLE32(QByteArray &out, uint32_t v)
-{
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.append(b, 4);
-}
 
 // Fixed-size copy out of a byte array: bytes past its end read as zeros.
 void CopyZeroFilled(void *dest, const QByteArray &src, qsizetype offset, qsizetype count)
@@ -71,10 +55,10 @@ void TOggHeader::Decode(const char *p)
     std::memcpy(ID, p, 4);
     StreamVersion = uint8_t(p[4]);
     TypeFlag = uint8_t(p[5]);
-    AbsolutePosition = int64_t(LE64(p + 6));
-    Serial = LE32(p + 14);
-    PageNumber = LE32(p + 18);
-    Checksum = LE32(p + 22);
+    AbsolutePosition = int64_t(Bytes::LE64(p + 6));
+    Serial = Bytes::LE32(p + 14);
+    PageNumber = Bytes::LE32(p + 18);
+    Checksum = Bytes::LE32(p + 22);
     Segments = uint8_t(p[26]);
 }
 
@@ -273,9 +257,9 @@ int TOpusTag::GetInfo(TStream &stream)
         std::memcpy(Info.OpusParameters.ID, raw, 8);
         Info.OpusParameters.BitstreamVersion = uint8_t(raw[8]);
         Info.OpusParameters.ChannelCount = uint8_t(raw[9]);
-        Info.OpusParameters.PreSkip = uint16_t(uint8_t(raw[10]) | uint8_t(raw[11]) << 8);
-        Info.OpusParameters.SampleRate = LE32(raw + 12);
-        Info.OpusParameters.OutputGain = int16_t(uint8_t(raw[16]) | uint8_t(raw[17]) << 8);
+        Info.OpusParameters.PreSkip = Bytes::LE16(raw + 10);
+        Info.OpusParameters.SampleRate = Bytes::LE32(raw + 12);
+        Info.OpusParameters.OutputGain = int16_t(Bytes::LE16(raw + 16));
         Info.OpusParameters.MappingFamily = uint8_t(raw[18]);
         if (Info.OpusParameters.MappingFamily != 0)
             Info.ChannelMapping = id.mid(19, 2 + Info.OpusParameters.ChannelCount);
@@ -289,10 +273,10 @@ int TOpusTag::GetInfo(TStream &stream)
         std::memcpy(v.ID, raw, 7);
         std::memcpy(v.BitstreamVersion, raw + 7, 4);
         v.ChannelMode = uint8_t(raw[11]);
-        v.SampleRate = int32_t(LE32(raw + 12));
-        v.BitRateMaximal = int32_t(LE32(raw + 16));
-        v.BitRateNominal = int32_t(LE32(raw + 20));
-        v.BitRateMinimal = int32_t(LE32(raw + 24));
+        v.SampleRate = int32_t(Bytes::LE32(raw + 12));
+        v.BitRateMaximal = int32_t(Bytes::LE32(raw + 16));
+        v.BitRateNominal = int32_t(Bytes::LE32(raw + 20));
+        v.BitRateMinimal = int32_t(Bytes::LE32(raw + 24));
         v.BlockSize = uint8_t(raw[28]);
         v.StopFlag = uint8_t(raw[29]);
         std::memcpy(Info.VorbisTag.ID, "\x03vorbis", 7);
@@ -338,7 +322,7 @@ int TOpusTag::ReadTag(TStream &stream, TOGGStream &pages, QByteArray &buffer, in
 
     char raw[4];
     CopyZeroFilled(raw, buffer, pos, 4);
-    const int32_t vendorLength = int32_t(LE32(raw));
+    const int32_t vendorLength = int32_t(Bytes::LE32(raw));
     pos += 4;
     if (vendorLength > 0) {
         if (vendorLength > buffer.size() - pos)
@@ -348,7 +332,7 @@ int TOpusTag::ReadTag(TStream &stream, TOGGStream &pages, QByteArray &buffer, in
     }
     CopyZeroFilled(raw, buffer, pos, 4);
     pos += 4;
-    Info.Tag.Fields = int32_t(LE32(raw));
+    Info.Tag.Fields = int32_t(Bytes::LE32(raw));
     Info.VorbisTag.Fields = Info.Tag.Fields;
 
     for (int32_t i = 0; i < Info.Tag.Fields; ++i) {
@@ -356,7 +340,7 @@ int TOpusTag::ReadTag(TStream &stream, TOGGStream &pages, QByteArray &buffer, in
             Info.TagEndPos = stream.Position();
             return 7;
         }
-        const int32_t length = int32_t(LE32(buffer.constData() + pos));
+        const int32_t length = int32_t(Bytes::LE32(buffer.constData() + pos));
         pos += 4;
         // A length can never exceed what is still buffered plus what the file has left.
         const int64_t available = (buffer.size() - pos) + std::max<int64_t>(0, FFileSize - stream.Position());
@@ -578,12 +562,12 @@ QByteArray TOpusTag::BuildCommentPacket() const
     default: break;
     }
     const QByteArray vendor = VendorString.toUtf8();
-    PutLE32(packet, uint32_t(vendor.size()));
+    Bytes::AppendLE32(packet, uint32_t(vendor.size()));
     packet.append(vendor);
-    PutLE32(packet, uint32_t(Frames.size()));
+    Bytes::AppendLE32(packet, uint32_t(Frames.size()));
     for (const auto &f : Frames) {
         const QByteArray name = (UpperCaseFieldNamesToWrite ? tagtext::UpperAscii(f->Name) : f->Name).toUtf8();
-        PutLE32(packet, uint32_t(name.size() + f->Stream.size() + 1));
+        Bytes::AppendLE32(packet, uint32_t(name.size() + f->Stream.size() + 1));
         packet.append(name);
         packet.append('=');
         packet.append(f->Stream);
@@ -701,7 +685,7 @@ int TOpusTag::SaveToFile(const QString &fileName)
                 source.SetPosition(at);
                 break;
             }
-            if (LE32(page.constData() + 14) == serial) {
+            if (Bytes::LE32(page.constData() + 14) == serial) {
                 for (int b = 0; b < 4; ++b)
                     page[18 + b] = char(pageNumber >> (8 * b));
                 ++pageNumber;

@@ -1,36 +1,15 @@
 #include "Tagwell.Tag.WAV.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.Bytes.h"
 #include "Tagwell.FileRewrite.h"
 #include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Text.h"
-
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-uint32_t LE32(const uint8_t *b)
-{
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-
-uint16_t LE16(const uint8_t *b)
-{
-    return uint16_t(b[0] | (b[1] << 8));
-}
-
-uint64_t LE64(const uint8_t *b)
-{
-    return uint64_t(LE32(b)) | (uint64_t(LE32(b + 4)) << 32);
-}
-
-void PutLE32(QByteArray &out, uint32_t v)
-{
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.append(b, 4);
-}
 
 bool IsID(const uint8_t *p, const char *id)
 {
@@ -49,7 +28,7 @@ TChunkHeader ReadChunkHeader(TStream &stream)
     stream.ReadZeroFilled(b, 8);
     TChunkHeader h;
     std::memcpy(h.ID, b, 4);
-    h.Size = LE32(b + 4);
+    h.Size = Bytes::LE32(b + 4);
     return h;
 }
 
@@ -206,7 +185,7 @@ bool TWAVTag::ReadInfoList(TStream &stream, int64_t start)
         if (rf64 && IsID(h.ID, "ds64")) {
             uint8_t ds[16];
             stream.ReadZeroFilled(ds, 16);
-            dataSize64 = LE64(ds + 8);
+            dataSize64 = Bytes::LE64(ds + 8);
         } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
             size = dataSize64;
         }
@@ -285,7 +264,7 @@ void TWAVTag::ReadExtraChunks(TStream &stream, int64_t start)
         } else if (rf64 && IsID(h.ID, "ds64")) {
             uint8_t ds[16];
             stream.ReadZeroFilled(ds, 16);
-            dataSize64 = LE64(ds + 8);
+            dataSize64 = Bytes::LE64(ds + 8);
         } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
             size = dataSize64;
         }
@@ -314,25 +293,25 @@ void TWAVTag::ReadAudioAttributes(TStream &stream, int64_t start)
         if (rf64 && IsID(h.ID, "ds64")) {
             uint8_t ds[24];
             stream.ReadZeroFilled(ds, 24);
-            dataSize64 = LE64(ds + 8);
+            dataSize64 = Bytes::LE64(ds + 8);
             SampleDataSize = dataSize64;
-            SampleCount = LE64(ds + 16);
+            SampleCount = Bytes::LE64(ds + 16);
         } else if (IsID(h.ID, "fmt ")) {
             uint8_t f[44];
             stream.Seek(pos + 4, TSeekOrigin::soBeginning);
             stream.ReadZeroFilled(f, 44);
-            Attributes.fmtSize = LE32(f);
-            Attributes.FormatTag = LE16(f + 4);
-            Attributes.Channels = LE16(f + 6);
-            Attributes.SamplesPerSec = LE32(f + 8);
-            Attributes.AvgBytesPerSec = LE32(f + 12);
-            Attributes.BlockAlign = LE16(f + 16);
-            Attributes.BitsPerSample = LE16(f + 18);
+            Attributes.fmtSize = Bytes::LE32(f);
+            Attributes.FormatTag = Bytes::LE16(f + 4);
+            Attributes.Channels = Bytes::LE16(f + 6);
+            Attributes.SamplesPerSec = Bytes::LE32(f + 8);
+            Attributes.AvgBytesPerSec = Bytes::LE32(f + 12);
+            Attributes.BlockAlign = Bytes::LE16(f + 16);
+            Attributes.BitsPerSample = Bytes::LE16(f + 18);
             // The extensible fields exist only in a 40-byte WAVE_FORMAT_EXTENSIBLE chunk.
             if (Attributes.FormatTag == 0xFFFE && Attributes.fmtSize >= 40) {
-                Attributes.cbSize = LE16(f + 20);
-                Attributes.ValidBitsPerSample = LE16(f + 22);
-                Attributes.ChannelMask = LE32(f + 24);
+                Attributes.cbSize = Bytes::LE16(f + 20);
+                Attributes.ValidBitsPerSample = Bytes::LE16(f + 22);
+                Attributes.ChannelMask = Bytes::LE32(f + 24);
                 std::memcpy(Attributes.SubFormat, f + 28, 16);
             }
             if (!Advance(pos, size, FFileSize))
@@ -358,7 +337,7 @@ void TWAVTag::ReadAudioAttributes(TStream &stream, int64_t start)
             uint8_t v[4];
             stream.ReadZeroFilled(v, 4);
             haveFact = true;
-            factSamples = LE32(v);
+            factSamples = Bytes::LE32(v);
         } else if (IsID(h.ID, "data")) {
             SampleDataStartPosition = pos + 8;
             const uint64_t held = uint64_t(std::max<int64_t>(0, FFileSize - SampleDataStartPosition));
@@ -467,20 +446,20 @@ int TWAVTag::SaveToFile(const QString &fileName)
                 id.append(QByteArray(4 - id.size(), ' '));
                 const QByteArray data = frame->Stream.Data().left(qsizetype(frame->DataSize));
                 list.append(id);
-                PutLE32(list, uint32_t(data.size()));
+                Bytes::AppendLE32(list, uint32_t(data.size()));
                 list.append(data);
                 if (data.size() & 1)
                     list.append('\0');
             }
             meta.append("LIST");
-            PutLE32(meta, uint32_t(list.size()));
+            Bytes::AppendLE32(meta, uint32_t(list.size()));
             meta.append(list);
         }
         if (BEXT.Loaded) {
             QByteArray data(reinterpret_cast<const char *>(&BEXT.BEXTChunk), sizeof(TAG_BEXT));
             data.append(BEXT.CodingHistory);
             meta.append("bext");
-            PutLE32(meta, uint32_t(data.size()));
+            Bytes::AppendLE32(meta, uint32_t(data.size()));
             meta.append(data);
             if (data.size() & 1)
                 meta.append('\0');
@@ -489,7 +468,7 @@ int TWAVTag::SaveToFile(const QString &fileName)
             QByteArray data(reinterpret_cast<const char *>(&CART.CARTChunk), sizeof(TAG_CART));
             data.append(CART.TagTextBytes);
             meta.append("cart");
-            PutLE32(meta, uint32_t(data.size()));
+            Bytes::AppendLE32(meta, uint32_t(data.size()));
             meta.append(data);
             if (data.size() & 1)
                 meta.append('\0');
@@ -503,11 +482,11 @@ int TWAVTag::SaveToFile(const QString &fileName)
                 data.append(extra);
             }
             meta.append("EVNT");
-            PutLE32(meta, uint32_t(data.size()));
+            Bytes::AppendLE32(meta, uint32_t(data.size()));
             meta.append(data);
         }
 
-        bool fixed = AutomaticallyFix && LE32(head + 4) != uint64_t(fileSize - start - 8);
+        bool fixed = AutomaticallyFix && Bytes::LE32(head + 4) != uint64_t(fileSize - start - 8);
         const TRewriteResult result = RewriteFile(fileName, [&](TFileStream &out) {
             file->Seek(0, TSeekOrigin::soBeginning);
             if (out.CopyFrom(*file, start) != start)
@@ -532,7 +511,7 @@ int TWAVTag::SaveToFile(const QString &fileName)
                 const uint64_t held = uint64_t(std::max<int64_t>(0, fileSize - pos - 8));
                 if (!drop && AutomaticallyFix && h.Size > held) {
                     QByteArray header(reinterpret_cast<const char *>(h.ID), 4);
-                    PutLE32(header, uint32_t(held));
+                    Bytes::AppendLE32(header, uint32_t(held));
                     out.WriteBuffer(header.constData(), 8);
                     file->Seek(pos + 8, TSeekOrigin::soBeginning);
                     out.CopyFrom(*file, whole - 8);
@@ -551,7 +530,7 @@ int TWAVTag::SaveToFile(const QString &fileName)
                 out.WriteBuffer(meta.constData(), meta.size());
             const int64_t riffSize = out.Size() - start - 8;
             QByteArray sizeBytes;
-            PutLE32(sizeBytes, uint32_t(riffSize));
+            Bytes::AppendLE32(sizeBytes, uint32_t(riffSize));
             out.Seek(start + 4, TSeekOrigin::soBeginning);
             out.WriteBuffer(sizeBytes.constData(), 4);
         });

@@ -1,6 +1,7 @@
 #include "Tagwell.Tag.WMA.h"
 
 #include "Tagwell.BufferedStream.h"
+#include "Tagwell.Bytes.h"
 
 #include <QFileInfo>
 
@@ -277,7 +278,7 @@ int TWMATag::LoadTags(TStream &stream)
             if (stream != 0)
                 continue;
             if (type == 2) // BOOL is a WORD here, four bytes in the runtime
-                value = LEBytes(value.size() >= 2 ? uint8_t(value[0]) | uint8_t(value[1]) << 8 : 0, 4);
+                value = LEBytes(value.size() >= 2 ? Bytes::LE16(value.constData()) : 0, 4);
             addFrame(list, name, MapType(type), value);
         }
         return true;
@@ -454,8 +455,8 @@ QString TWMATag::ReadFrameByNameAsText(const QString &name) const
         QByteArray g = f.Stream.leftJustified(16, '\0', true);
         const auto *u = reinterpret_cast<const uint8_t *>(g.constData());
         return QString::asprintf("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                                 uint32_t(u[0] | u[1] << 8 | u[2] << 16 | uint32_t(u[3]) << 24),
-                                 unsigned(u[4] | u[5] << 8), unsigned(u[6] | u[7] << 8), u[8], u[9], u[10], u[11],
+                                 Bytes::LE32(u), unsigned(Bytes::LE16(u + 4)),
+                                 unsigned(Bytes::LE16(u + 6)), u[8], u[9], u[10], u[11],
                                  u[12], u[13], u[14], u[15]);
     }
     default:
@@ -510,8 +511,7 @@ bool TWMATag::GetCoverArtFromFrame(int index, QByteArray &pictureStream, QString
     if (v.size() < 29)
         return false;
     pictureType = uint8_t(v[8]);
-    const uint32_t length = uint32_t(uint8_t(v[17]) | uint8_t(v[18]) << 8 | uint8_t(v[19]) << 16 |
-                                     uint32_t(uint8_t(v[20])) << 24);
+    const uint32_t length = Bytes::LE32(v.constData() + 17);
     qsizetype p = 29;
     auto readString = [&](QString &out) {
         const qsizetype start = p;

@@ -88,6 +88,6 @@ TEncodingProcessStatus TMP3Editor::LoadFromFile(const QString &filePath)
 
 TEncodingProcessStatus TMP3Editor::SaveToFile(const QString &filePath)
 {
-    Tagger->WriteVersion = sfid3v24;
+    Tagger->WriteVersion = WriteVersion;
     return ID3AndWaveStatus(Tagger->SaveToFile(filePath, true));
 }

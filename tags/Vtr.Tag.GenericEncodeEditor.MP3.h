@@ -1,5 +1,5 @@
 #pragma once
-// MP3 files through the ID3v2 reader; every tag it writes is ID3v2.4.
+// MP3 files through the ID3v2 reader; the tags it writes are ID3v2.4 unless WriteVersion says otherwise.
 
 #include "Vtr.Tag.GenericEncodeEditor.h"
 #include "Tagwell.Tag.ID3v2.h"
@@ -30,6 +30,8 @@ public:
     TEncodingProcessStatus SaveToFile(const QString &filePath) override;
 
     std::unique_ptr<TID3v2Tag> Tagger;
+    // The version SaveToFile writes; tools that check version 2.3 files set sfid3v23.
+    TID3v2SaveVersion WriteVersion = sfid3v24;
     // Filled by the comment and lyrics getters from the frame they read, reused by the setters.
     TLanguageID CommentLanguageID{};
     TLanguageID LyricsLanguageID{};

@@ -48,12 +48,20 @@ QRect DesktopRect();
 bool CaptureAllowed();
 // The picture of a version (null while none was made, always for None).
 const QImage &Picture(FXBlurVersion Version);
+// The desktop rectangle a picture shows (the whole desktop, or the part of it captured for the
+// screenshot); empty without a picture.
+QRect PictureArea(FXBlurVersion Version);
+// Room captured around a needed area, so the blur at its edges sees the same pixels as a capture
+// of the whole desktop would (the blur reaches about 3 x radius x scale = 72 pixels).
+constexpr int ScreenshotMargin = 80;
 bool Building();
 // Rebuilds at once: the two wallpaper pictures, or the screenshot.
 void Rebuild(FXBlurVersion Version);
-// Rebuilds when due: wallpaper when its signature changed, screenshot when none exists or the
-// last one is older than a second.
-void Synchronise(FXBlurVersion Version);
+// Rebuilds when due: wallpaper when its signature changed, screenshot when none exists, the
+// last one is older than a second or (with Needed, desktop coordinates) it does not cover
+// Needed. With Needed only that area and a margin are captured, which costs a fraction of the
+// whole desktop.
+void Synchronise(FXBlurVersion Version, const QRect &Needed = QRect());
 // The change signal for the wallpaper pictures (-1: no wallpaper file known).
 qint64 WallpaperSignature();
 } // namespace FXBlurPictures

@@ -2,6 +2,7 @@
 
 #include "VFX.Colors.h"
 #include "VFX.Graphics.h"
+#include "VFX.Hint.h"
 #include "VFX.ThemeManager.h"
 
 #include <QApplication>
@@ -152,6 +153,13 @@ void FXWindowsControl::SetHitTest(bool Value)
     setAttribute(Qt::WA_TransparentForMouseEvents, !Value);
 }
 
+void FXWindowsControl::SetHint(const QString &Value)
+{
+    FHint = Value;
+    if (!Value.isEmpty())
+        FXApplicationHints::Install();
+}
+
 bool FXWindowsControl::TabStop() const
 {
     return focusPolicy() & Qt::TabFocus;
@@ -178,6 +186,11 @@ QRect FXWindowsControl::ClientRect() const
 }
 
 QRect FXWindowsControl::ContentRect() const
+{
+    return FPaddingFill->Inflate(ClientRect());
+}
+
+QRect FXWindowsControl::AlignmentRect() const
 {
     return FPaddingFill->Inflate(ClientRect());
 }
@@ -507,7 +520,7 @@ void AlignControls(QWidget *Parent)
         return;
     QRect area = Parent->rect();
     if (auto *fx = qobject_cast<FXWindowsControl *>(Parent))
-        area = fx->PaddingFill()->Inflate(fx->ClientRect());
+        area = fx->AlignmentRect();
     Parent->setProperty("_vfx_aligning", true);
     for (FXAlign kind : {FXAlign::Top, FXAlign::Bottom, FXAlign::Left, FXAlign::Right, FXAlign::Client}) {
         for (FXWindowsControl *c : aligned) {

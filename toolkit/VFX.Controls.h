@@ -128,7 +128,8 @@ public:
     void SetTag(int Value) { FTag = Value; }
     // Text for the toolkit's hint window (kept here, not as a Qt tool tip).
     QString Hint() const { return FHint; }
-    void SetHint(const QString &Value) { FHint = Value; }
+    // Shown by the application's hint window (VFX.Hint) when the pointer rests on the control.
+    void SetHint(const QString &Value);
     // Shown on a secondary click (not owned).
     IFXPopupMenu *PopupMenu = nullptr;
     // True when the accent focus line is drawn now (focus entered by keyboard).
@@ -160,6 +161,9 @@ public:
     QRect AbsoluteRect() const { return QRect(0, 0, width(), height()); }
     QRect ClientRect() const;
     virtual QRect ContentRect() const;
+    // Where aligned children are docked: the client rectangle less PaddingFill (a scrolling
+    // container moves it with its content).
+    virtual QRect AlignmentRect() const;
     FXAlign Align() const { return FAlign; }
     void SetAlign(FXAlign Value);
     bool AlignWithMargins() const { return FAlignWithMargins; }

@@ -26,16 +26,26 @@ constexpr IconMapping kIconTable[] = {
     {0xE16F, 0xE14D, "content_copy"},           // "Copy error"
     {0xE70D, 0xE5CF, "expand_more"},            // drop-down chevron
     {0xE711, 0xE5CD, "close"},                  // "Cancel"
+    {0xE713, 0xE8B8, "settings"},               // "Settings"
+    {0xE71C, 0xE152, "filter_list"},            // "Filter visible items"
+    {0xE721, 0xE8B6, "search"},                 // search button
+    {0xE72B, 0xE5C4, "arrow_back"},             // close the drive
+    {0xE72C, 0xE5D5, "refresh"},                // "Reload listing", "Refresh list"
     {0xE73B, 0xEB36, "square"},                 // check box fill
     {0xE73C, 0xE15B, "remove"},                 // check box indeterminate bar
     {0xE73E, 0xE5CA, "check"},                  // check mark (menus, success page)
+    {0xE74E, 0xE161, "save"},                   // "Write to disk"
     {0xE76C, 0xE5CC, "chevron_right"},          // submenu arrow
     {0xE77F, 0xE14F, "content_paste"},          // "Paste"
     {0xE7A7, 0xE166, "undo"},                   // "Undo"
+    {0xE838, 0xE2C8, "folder_open"},            // change the library folder
+    {0xE88E, 0xE1E0, "usb"},                    // USB drive
     {0xE8B3, 0xE162, "select_all"},             // "Select All"
     {0xE8C6, 0xE14E, "content_cut"},            // "Cut"
     {0xE8C8, 0xE14D, "content_copy"},           // "Copy"
+    {0xE8D6, 0xE405, "music_note"},             // track
     {0xE915, 0xE061, "fiber_manual_record"},    // radio bullet in menus
+    {0xE946, 0xE88E, "info"},                   // "About"
     {0xEA39, 0xE5C9, "cancel"},                 // error badge, "Terminate All"
     {0xEA3A, 0xEF4A, "circle"},                 // filled circle (success page, under a check)
     {0xECC8, 0xE148, "add_circle_outline"},     // planned copy
@@ -43,6 +53,12 @@ constexpr IconMapping kIconTable[] = {
     {0xECE4, 0xE14B, "block"},                  // "Halt"
     {0xF259, 0xE5C3, "apps"},                   // running processes page
     {0xF2A8, 0xE046, "snooze"},                 // "Snooze"
+    {0xE710, 0xE145, "add"},                    // "Add extension"
+    {0xE713, 0xE8B8, "settings"},               // Settings dialog header
+    {0xE74D, 0xE872, "delete"},                 // "Delete extension"
+    {0xE777, 0xE8BA, "settings_backup_restore"},// "Reset defaults"
+    {0xE88E, 0xE1E0, "usb"},                    // About banner
+    {0xE8D6, 0xE405, "music_note"},             // About banner
 };
 
 QString FromCodePoint(char32_t c)

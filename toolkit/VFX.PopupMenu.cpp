@@ -426,8 +426,6 @@ void FXPopupComponent::BuildWindow()
     if (root)
         backdrop->CustomColors()->Assign(*root->CustomColors());
     UpdateTheme(false);
-    // The picture is taken once per window, before the window shows (it must not see itself).
-    FXBlurPictures::Synchronise(backdrop->Version());
 }
 
 void FXPopupComponent::OpenAt(const QPoint &P)
@@ -459,6 +457,11 @@ void FXPopupComponent::FitAndAnimate()
         p.setY(FDropPoint.y() - FNormalHeight);
     FBodyPos = p;
     FAboveDropPoint = p.y() < FDropPoint.y();
+    // The backdrop's picture of what lies under the level, taken before the window shows (it
+    // must not see itself). Only that part of the screen is captured; a picture less than a
+    // second old that covers it is used again.
+    if (FXBlurMaterial *b = Backdrop())
+        FXBlurPictures::Synchronise(b->Version(), QRect(FBodyPos, QSize(FNormalWidth, FNormalHeight)));
 
     if (FAnimation)
         FAnimation->Terminate();

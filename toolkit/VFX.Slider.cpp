@@ -2,46 +2,13 @@
 
 #include "VFX.Colors.h"
 #include "VFX.Graphics.h"
+#include "VFX.Hint.h"
 #include "VFX.ThemeManager.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-
-// A small tooltip-style bubble in the look's tooltip colours.
-class FXSlider::HintBubble : public QWidget
-{
-public:
-    HintBubble() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setFont(FontFromPoints(ThemeManager->FormFont, 11));
-    }
-    void SetText(const QString &t)
-    {
-        Text = t;
-        const QFontMetrics fm(font());
-        resize(fm.horizontalAdvance(Text) + 20, fm.height() + 10);
-        update();
-    }
-    QString Text;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const bool dark = ThemeManager->DarkTheme();
-        const FXCompleteColorSets *c = ThemeManager->TooltipColors();
-        const FXColor back = dark ? c->DarkBackGround() : c->LightBackGround();
-        const FXColor border = dark ? c->DarkBackGroundInterior() : c->LightBackGroundInterior();
-        FillRoundRect(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, ToQColor(back));
-        StrokeRoundRect(p, QRectF(rect()), 10, ToQColor(ShiftColorLightness(border, dark ? 20 : -30)), 1);
-        p.setPen(ToQColor(ContrastBackground(back)));
-        p.drawText(rect(), Qt::AlignCenter, Text);
-    }
-};
 
 FXSlider::FXSlider(QWidget *Parent)
     : FXWindowsControl(Parent),
@@ -65,7 +32,7 @@ FXSlider::FXSlider(QWidget *Parent)
     FHintTimer->setSingleShot(true);
     connect(FHintTimer, &QTimer::timeout, this, [this] {
         if (FHint)
-            FHint->hide();
+            FHint->Hide();
     });
     resize(225, 40);
     UpdateColors();
@@ -252,21 +219,23 @@ void FXSlider::ShowHint()
     QString text = QString::number(FPosition);
     if (OnHint)
         OnHint(this, text);
-    if (!FHint)
-        FHint = new HintBubble;
-    FHint->SetText(text);
+    if (!FHint) {
+        FHint = new FXHintPopup(this);
+        FHint->SetFont(FontFromPoints(ThemeManager->FormFont, 11));
+        FHint->CenterToPosition = true;
+        FHint->Duration = 1000;
+    }
+    FHint->Text = text;
     const int t = ThumbCenter();
-    QPoint anchor = FOrientation == FXOrientation::Horizontal ? QPoint(t, height() / 2 - 2 * FIconSize)
-                                                              : QPoint(width() / 2 - 2 * FIconSize, t);
-    anchor = mapToGlobal(anchor);
-    FHint->move(anchor - QPoint(FHint->width() / 2, FHint->height() / 2));
-    FHint->show();
-    FHintTimer->start(1000);
+    const QPoint anchor = FOrientation == FXOrientation::Horizontal ? QPoint(t, height() / 2 - 2 * FIconSize)
+                                                                    : QPoint(width() / 2 - 2 * FIconSize, t);
+    FHintTimer->stop();
+    FHint->ShowAtPoint(mapToGlobal(anchor));
 }
 
 bool FXSlider::HintVisible() const
 {
-    return FHint && FHint->isVisible();
+    return FHint && FHint->IsVisible();
 }
 
 QString FXSlider::HintText() const
@@ -276,7 +245,7 @@ QString FXSlider::HintText() const
 
 QWidget *FXSlider::HintWindow() const
 {
-    return FHint;
+    return FHint ? FHint->Tooltip() : nullptr;
 }
 
 void FXSlider::mousePressEvent(QMouseEvent *e)
@@ -307,7 +276,7 @@ void FXSlider::mouseReleaseEvent(QMouseEvent *e)
     FXWindowsControl::mouseReleaseEvent(e);
     if (was) {
         Redraw();
-        if (FHint && FHint->isVisible())
+        if (FHint && FHint->IsVisible())
             FHintTimer->start(100);
     }
 }

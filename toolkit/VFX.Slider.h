@@ -8,6 +8,7 @@
 
 class FXCompleteColorSet;
 class FXCompleteColorSets;
+class FXHintPopup;
 class QTimer;
 
 class FXSlider : public FXWindowsControl
@@ -81,6 +82,5 @@ private:
     FXCompleteColorSet *FDrawColors;
     QTimer *FFillTimer;
     QTimer *FHintTimer;
-    class HintBubble;
-    HintBubble *FHint = nullptr;
+    FXHintPopup *FHint = nullptr;
 };

@@ -2,26 +2,8 @@
 
 #include "Vtr.Registry.h"
 
-#include <QStringList>
 
 const char *const kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-TInstalledVersion ParseDisplayVersion(const QString &Text)
-{
-    QChar separator;
-    for (QChar c : {QChar('.'), QChar(','), QChar('-')})
-        if (separator.isNull() && Text.contains(c))
-            separator = c;
-    const QStringList pieces = separator.isNull() ? QStringList{Text} : Text.split(separator);
-    qint32 numbers[4] = {};
-    for (int i = 0; i < pieces.size() && i < 4; ++i) {
-        bool ok = false;
-        numbers[i] = pieces[i].trimmed().toInt(&ok);
-        if (!ok)
-            return {};  // the version is not used; an odd text must not stop the uninstall
-    }
-    return {numbers[0], numbers[1], numbers[2], numbers[3]};
-}
 
 TPreviousInstall GetPreviousInstall(const QString &AppName, TInstallSupport Support)
 {
@@ -40,8 +22,14 @@ TPreviousInstall GetPreviousInstall(const QString &AppName, TInstallSupport Supp
     }
     if (reg.GetValueExists(path, "InstallLocation"))
         result.InstallPath = reg.GetStringValue(path, "InstallLocation");
-    if (reg.GetValueExists(path, "DisplayVersion"))
-        result.Version = ParseDisplayVersion(reg.GetStringValue(path, "DisplayVersion"));
+    if (reg.GetValueExists(path, "DisplayVersion")) {
+        try {
+            result.Version.Parse(reg.GetStringValue(path, "DisplayVersion"));
+        } catch (const EConvertError &) {
+            // The version is not used; an odd text must not stop the uninstall.
+            result.Version.Clear();
+        }
+    }
     return result;
 }
 

@@ -5,28 +5,19 @@
 // HKEY_CURRENT_USER (installed for the current user) or HKEY_LOCAL_MACHINE (for all users), with
 // "InstallLocation" (the install folder, ending with '/') and "DisplayVersion".
 
+#include "Vtr.Version.h"
+
 #include <QString>
 #include <QtGlobal>
 
 enum class TInstallSupport { Both, AllUser, ThisUser };
-
-// The four numbers of "DisplayVersion"; stands in for the shared version record until it lands.
-struct TInstalledVersion
-{
-    qint32 Major = 0;
-    qint32 Minor = 0;
-    qint32 Maintenance = 0;
-    qint32 Build = 0;
-};
-// "1.2.3.4", "1,2,3,4" or "1-2-3-4"; a text that is not numbers reads as zeros.
-TInstalledVersion ParseDisplayVersion(const QString &Text);
 
 struct TPreviousInstall
 {
     bool Exists = false;
     QString InstallPath;  // empty when the record has no "InstallLocation"
     TInstallSupport Kind = TInstallSupport::ThisUser;
-    TInstalledVersion Version;
+    TVersion Version;  // "DisplayVersion"; zeros when absent or not numbers
 
     bool UserInstall() const { return Kind == TInstallSupport::ThisUser; }
 };

@@ -54,12 +54,7 @@ int main(int argc, char **argv)
     if (register_)
         return Register(QCoreApplication::arguments());
     if (windows)
-        SetDialogFunction([](const QString &Title, const QString &Text, const QStringList &Buttons) {
-            QList<FXErrorBoxButton> buttons;
-            for (int i = 0; i < Buttons.size(); ++i)
-                buttons.append({Buttons[i], QString(), i == 0, i});
-            return ShowErrorBox(Title, QString(Text).replace('\r', '\n'), buttons);
-        });
+        InstallDialogFunction();
     IsAdmin = IsAdministrator();
     LoadAppInfo();
     RelocateToTemp();
@@ -68,9 +63,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "No display to show the uninstaller on; run it with -silent.\n");
         return 1;
     }
-    TUninstallerPlaceholder window;
+    TUninstaller window;
     window.show();
-    window.SetPage(StartPage);
     app->exec();
     return ExitCode;
 }

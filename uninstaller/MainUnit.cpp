@@ -306,16 +306,7 @@ void ParseCommandLine()
 {
     const bool console = sysconsole::ConsoleCalled();
     if (HasSwitch("help")) {
-        if (console) {
-            QStringList lines = HelpText.split('\r');
-            if (lines.last().isEmpty())
-                lines.removeLast();
-            for (const QString &line : lines)
-                sysconsole::QuickOutput(line);
-            sysconsole::Disconnect();
-        } else {
-            ShowDialog(QStringLiteral("Help"), HelpText, {QStringLiteral("OK")});
-        }
+        ShowHelp(console);
         EndProcess(0);
     }
     ConsoleLine(QString());
@@ -363,6 +354,20 @@ void ParseCommandLine()
     }
     AutoClose = true;
     FinishIfAutoClose();
+}
+
+void ShowHelp(bool Console)
+{
+    if (Console) {
+        QStringList lines = HelpText.split('\r');
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        for (const QString &line : lines)
+            sysconsole::QuickOutput(line);
+        sysconsole::Disconnect();
+    } else {
+        ShowDialog(QStringLiteral("Help"), HelpText, {QStringLiteral("OK")});
+    }
 }
 
 bool NeedsElevation()
@@ -424,8 +429,11 @@ bool FindRunningInstance()
     if (!platform::FileExists(AppInfo.ExeLocation))
         return false;
     const QString name = QFileInfo(AppInfo.ExeLocation).fileName();
+    const QString program = QFileInfo(AppInfo.ExeLocation).canonicalFilePath();
+    // Only a process running this install's program: another copy of the same name (another
+    // user's, another folder's) does not block the uninstall and must not be ended.
     for (const TProcess &p : GetRunningProcesses()) {
-        if (p.Module == name) {
+        if (p.Module == name && !p.FileName.isEmpty() && QFileInfo(p.FileName).canonicalFilePath() == program) {
             BlockingProcess = p;
             return true;
         }

@@ -73,6 +73,8 @@ void LoadAppInfo();
 [[noreturn]] void ShowFailure(const QString &Text, int Code);
 void RelocateToTemp();
 void ParseCommandLine();
+// The help text: one console line per piece on a console, else in a dialog titled "Help".
+void ShowHelp(bool Console);
 bool NeedsElevation();
 void RelaunchElevated(const QString &Extra);
 void ConsoleLine(const QString &Text);

@@ -1,23 +1,42 @@
 #pragma once
-// A plain stand-in for the wizard window: the same pages by number (1 Welcome, 2 Processes,
-// 3 Uninstall, 4 Success, 5 Error), drawn as a heading and a text, with the navigation button,
-// "Terminate All" and the progress bar, driven by the engine's 750 ms tick. The wizard with
-// sliding pages replaces it once the toolkit's forms exist.
+// The wizard window TUninstaller: a cover picture on the left and, on the right, five pages
+// stacked in one container (Welcome 1, Processes 2, Uninstall 3, Success 4, Error 5, by Tag) with
+// one navigation button below them. Each page change slides the new page in from the right with
+// the toolkit's integer animation; the Uninstall page starts the engine's 750 ms tick.
 
 #include "MainUnit.h"
+#include "VFX.Forms.h"
 
-#include <QWidget>
+#include <QImage>
+#include <QList>
 
+class CImage;
 class FXButton;
+class FXCheckBox;
+class FXContainerWindowsControl;
+class FXIconView;
+class FXIntAnim;
+class FXLinearStringsList;
 class FXProgress;
+class FXTextBox;
 class QTimer;
+namespace VFX::Layouts {
+class FXLayout;
+}
 
-class TUninstallerPlaceholder : public QWidget, public IUninstallerWindow
+// The cover artwork: the accent colour with the product's logo and name, for one look.
+QImage CoverArtwork(const QSize &Size, bool Dark, FXColor Accent, const QString &AppName);
+
+class TUninstaller : public FXForm, public IUninstallerWindow
 {
+    Q_OBJECT
 public:
-    TUninstallerPlaceholder();
-    ~TUninstallerPlaceholder() override;
+    using TPage = VFX::Layouts::FXLayout;
 
+    explicit TUninstaller(QWidget *AOwner = nullptr);
+    ~TUninstaller() override;
+
+    // IUninstallerWindow
     bool WindowVisible() const override { return isVisible(); }
     void SetPage(int Page) override;
     void SetProgress(int Percent) override;
@@ -25,17 +44,53 @@ public:
     void CloseWindow() override { close(); }
 
     int CurrentPage() const { return FCurrentPage; }
+    // The page with that Tag.
+    TPage *Page(int Tag) const;
+    // From the start of a slide until its finish handler has run.
+    bool Sliding() const { return FSliding; }
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void closeEvent(QCloseEvent *Event) override;
+    // Published handlers.
+    void FormCreate();
+    void FormCloseQuery(QObject *Sender, bool &CanClose);
+    void NavClicker(QWidget *Sender);
+    void PanelAnimateStart(QObject *Sender);
+    void PanelAnimateFinish(QObject *Sender);
+    void UninstallTickTimer();
+    void Navigation_TerminateClick(QWidget *Sender);
+
+    // The controls, by the names of the window's description.
+    CImage *Cover_Image;
+    FXContainerWindowsControl *Main_Container;
+    FXContainerWindowsControl *Panels_Container;
+    FXContainerWindowsControl *Buttons_Container;
+    FXButton *Navigation_Next;
+    TPage *Page_Welcome;
+    CImage *Installer_Logo;
+    FXTextBox *Program_title;
+    FXTextBox *Program_Install_Description;
+    FXCheckBox *Option_RemoveProgramData;
+    TPage *Page_Processes;
+    FXLinearStringsList *Process_Names;
+    FXButton *Navigation_Terminate;
+    TPage *Page_Uninstall;
+    QList<FXTextBox *> Uninstall_Steps;  // "| Prepare", "| Delete Files", "| Remove Records"
+    FXProgress *Uninstall_Progress;
+    TPage *Page_Success;
+    TPage *Page_Error;
+    FXIntAnim *PanelAnimate;
+    QTimer *UninstallTick;
 
 private:
-    void NavClicker();
+    int NextPage(int Page);
+    void SlideIn(TPage *NewPage, TPage *OldPage);
+    void BuildPages();
+    void UpdateCover();
 
+    QList<TPage *> FPages;
     int FCurrentPage = 0;
-    FXButton *FNext;
-    FXButton *FTerminate;
-    FXProgress *FProgress;
-    QTimer *FUninstallTick;
+    bool FSliding = false;
+    TPage *FAnimatedOldPage = nullptr;  // the animation's Tag: hidden when the slide ends
 };
+
+// Hands ShowDialog the toolkit's modal dialog, parented to the wizard window when it is shown.
+void InstallDialogFunction();

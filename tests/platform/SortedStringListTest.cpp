@@ -6,6 +6,26 @@
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>
 
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Random test data comes from a fixed seed, printed with the test, so a failure can be replayed;
+// VTR_TEST_SEED=<number> runs the tests with other data.
+QRandomGenerator SeededGenerator()
+{
+    bool ok = false;
+    quint32 seed = qEnvironmentVariable("VTR_TEST_SEED").toUInt(&ok);
+    if (!ok)
+        seed = 20261213;
+    std::printf("random seed %u\n", seed);
+    ::testing::Test::RecordProperty("seed", std::to_string(seed));
+    return QRandomGenerator(seed);
+}
+
+} // namespace
+
 TEST(SortedStringList, SortsAsAReaderWouldAndIgnoresCaseDuplicates)
 {
     TSortedStringList list;
@@ -42,7 +62,8 @@ TEST(SortedStringList, LooksUpWhateverTheCaseButKeepsAccentsApart)
 TEST(SortedStringList, BulkAddMatchesOneByOneAdds)
 {
     QStringList input;
-    auto *rng = QRandomGenerator::global();
+    QRandomGenerator generator = SeededGenerator();
+    auto *rng = &generator;
     const QStringList words{"a", "B", "é", "É", "zz", "Zz", "ö", "o", "-", " ", "x y"};
     for (int i = 0; i < 3000; ++i) {
         QString s;
@@ -91,7 +112,8 @@ TEST(SortedStringList, ComparisonAgreesWithIcuCollation)
     ASSERT_TRUE(U_SUCCESS(status));
     ucol_setStrength(coll, UCOL_SECONDARY);
     const QString alphabet = QString::fromUtf8("aAbBzZchL4 -_.,'/()[]!~\t\x01éÉœ—ｱ·") + QChar(0x0301) + QChar(0x00AD);
-    auto *rng = QRandomGenerator::global();
+    QRandomGenerator generator = SeededGenerator();
+    auto *rng = &generator;
     auto randomText = [&](bool asciiOnly) {
         QString s;
         for (int n = int(rng->bounded(0, 8)); n > 0; --n)
@@ -113,7 +135,8 @@ TEST(SortedStringList, ComparisonAgreesWithIcuCollation)
 TEST(SortedStringList, LargeBatchOfPathsIsSortedAndFindable)
 {
     QStringList paths;
-    auto *rng = QRandomGenerator::global();
+    QRandomGenerator generator = SeededGenerator();
+    auto *rng = &generator;
     for (int i = 0; i < 30000; ++i)
         paths.append(QStringLiteral("/home/user/Music/Artist %1/Album %2/%3 Track%4.mp3")
                          .arg(rng->bounded(50)).arg(rng->bounded(8)).arg(rng->bounded(20), 2, 10, QLatin1Char('0'))

@@ -229,8 +229,20 @@ TEST_F(RegistryStore, CorruptStoreReadsEmptyAndIsKeptAsideOnWrite)
 
 TEST_F(RegistryStore, UnreadableStoreIsNeverReplaced)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file, so an unreadable store cannot be made here";
+    if (geteuid() == 0) {
+        // Root reads every file: this test runs again in a copy of this program as the
+        // unprivileged user "nobody", where the permissions hold.
+        if (!vtrtest::HaveProgram("setpriv"))
+            GTEST_SKIP() << "running as root without setpriv (util-linux) to drop to an unprivileged user";
+        QByteArray out;
+        const int code = vtrtest::RunProgram(
+            "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                        "--gtest_filter=RegistryStore.UnreadableStoreIsNeverReplaced"},
+            &out);
+        EXPECT_EQ(code, 0) << out.constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.constData();
+        return;
+    }
     vtrtest::WriteFile(Store(), "{}");
     QFile::setPermissions(Store(), QFileDevice::WriteOwner);
     platform::TRegistry reg;

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 QString Helper() { return QCoreApplication::applicationDirPath() + "/services_helper"; }
@@ -31,6 +33,21 @@ std::optional<TProcess> FindProcess(qint64 pid)
         if (p.PID == pid)
             return p;
     return std::nullopt;
+}
+
+// Waits until no running process has the text in its command line: a program started with a
+// path of the test's own in its arguments, and any shell that would have wrapped it, have ended.
+bool WaitUntilNoProcessMentions(const QString &text, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        const auto running = GetRunningProcesses();
+        if (std::none_of(running.begin(), running.end(), [&](const TProcess &p) { return p.Command.contains(text); }))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
 }
 
 TEST(Processes, ListingShowsAChildAndKillEndsIt)
@@ -65,12 +82,18 @@ TEST(Processes, ListingShowsAChildAndKillEndsIt)
 TEST(Processes, CloseAsksKillForces)
 {
     QProcess stubborn;
-    stubborn.start("bash", {"-c", "trap '' TERM; echo ready; while :; do sleep 0.05; done"});
+    // The handler says when the signal has arrived; the program goes on running.
+    stubborn.start("bash", {"-c", "trap 'echo term' TERM; echo ready; while :; do sleep 0.05; done"});
     ASSERT_TRUE(stubborn.waitForReadyRead(10000));
+    ASSERT_EQ(stubborn.readLine().trimmed(), "ready");
     TProcess p;
     p.PID = qint32(stubborn.processId());
     p.CloseProcess();
-    EXPECT_FALSE(stubborn.waitForFinished(500));
+    QDeadlineTimer deadline(10000);
+    while (!stubborn.canReadLine() && stubborn.state() == QProcess::Running && !deadline.hasExpired())
+        stubborn.waitForReadyRead(100);
+    EXPECT_EQ(stubborn.readLine().trimmed(), "term");
+    EXPECT_EQ(stubborn.state(), QProcess::Running);
     p.KillProcess();
     EXPECT_TRUE(stubborn.waitForFinished(10000));
 
@@ -129,7 +152,8 @@ TEST(ShellRun, ParametersAreLiteralArguments)
     ShellRun(Helper(), false, QStringList{"argv", record} + tricky, false, dir.path());
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadRecorded(record), QStringList{dir.path()} + tricky);
-    QThread::msleep(200);
+    // A shell around the helper would have run the touches before it ended.
+    ASSERT_TRUE(WaitUntilNoProcessMentions(record));
     EXPECT_FALSE(QFile::exists(canary1));
     EXPECT_FALSE(QFile::exists(canary2));
     EXPECT_FALSE(QFile::exists(canary3));
@@ -145,8 +169,9 @@ TEST(ShellRun, ProgramLookup)
     ASSERT_TRUE(WaitForFile(dir.filePath("relative")));
 
     // A bare name is looked up on PATH only, never in the working folder.
+    EXPECT_TRUE(ShellRunCommand("helper-copy", {"argv", dir.filePath("bare")}, false, dir.path()).Program.isEmpty());
     ShellRun("helper-copy", true, {"argv", dir.filePath("bare")}, false, dir.path());
-    QThread::msleep(500);
+    ASSERT_TRUE(WaitUntilNoProcessMentions(dir.filePath("bare")));
     EXPECT_FALSE(QFile::exists(dir.filePath("bare")));
 
     // ShellOpen runs in the current folder.

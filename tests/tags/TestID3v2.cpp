@@ -1,3 +1,4 @@
+#include "Tagwell.Bytes.h"
 #include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Tag.WAV.h"
 
@@ -85,7 +86,7 @@ TEST(ID3v2Text, CommentAndLyricsKeepLanguageDescriptionAndSpaces)
 {
     const QByteArray comm = "\x01" "eng" "\xFF\xFE" + U16LE("desc") + QByteArray(2, '\0') + "\xFF\xFE" +
                             U16LE(" spaced ") + QByteArray(2, '\0');
-    const QByteArray uslt = QByteArray("\x00" "deu" "\x00" "la\x00la", 12);
+    const QByteArray uslt = QByteArray("\x00" "deu" "\x00" "la\x00la", 10);
     TID3v2Tag tag;
     ASSERT_EQ(LoadBytes(tag, Tag(3, Frame23("COMM", comm) + Frame23("USLT", uslt))), 0);
     TLanguageID lang;
@@ -215,7 +216,17 @@ TEST(ID3v2Frames, CompressedFrameDecodesStoredBytes)
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->Compressed);
     EXPECT_EQ(frame->DataLengthIndicatorValue, 14u);
-    EXPECT_NE(tag.GetUnicodeText("TIT2"), "Packed Title");
+    // The data is the deflated bytes as stored (behind the 10-byte tag header, the 10-byte frame
+    // header and the 4-byte inflated size) ...
+    const QByteArray file = vtrtest::ReadFile(Fixture("compressed-frame.mp3"));
+    const QByteArray stored = file.mid(24, qsizetype(Bytes::BE32(file.constData() + 14)) - 4);
+    EXPECT_EQ(frame->Stream.Data(), stored);
+    EXPECT_EQ(qUncompress(BE32(13) + stored), QByteArray("\0Packed Title", 13));
+    // ... and the text is those bytes read as ISO-8859-1 (0x78, zlib's first byte, is no
+    // encoding byte): the first two zero-terminated values joined by CR LF.
+    EXPECT_EQ(stored.toHex(), "789c6308484cce4e4d5108c92cc94905001c1e046b");
+    EXPECT_EQ(tag.GetUnicodeText("TIT2"), QString::fromLatin1("\x78\x9C\x63\x08" "HL\xCENMQ\x08\xC9,\xC9I\x05\r\n"
+                                                              "\x1C\x1E\x04k"));
     EXPECT_EQ(tag.GetUnicodeText("TPE1"), "Plain");
 }
 
@@ -347,7 +358,9 @@ TEST(ID3v2Audio, ConstantBitRateWithoutFrameCountMeasuresTrailers)
     TID3v2Tag base;
     ASSERT_EQ(base.LoadFromFile(Fixture("sine-noinfo.mp3")), 1);
     EXPECT_EQ(base.BitRate(), 64);
-    const double expected = double(plain.size() - base.MPEGInfo.Position) * 8 / 64000;
+    // mutagen and ffprobe both give 0.5485 s for this file (4388 bytes at 64 kbit/s).
+    ASSERT_EQ(plain.size(), 4388);
+    const double expected = 0.5485;
     EXPECT_NEAR(base.PlayTime(), expected, 1e-9);
 
     // The APEv2 tag and the ID3v1 tag, and a Lyrics3 block, are not audio.
@@ -365,9 +378,11 @@ TEST(ID3v2Audio, VbrBitRateFromFileSizeAndPlayTime)
 {
     TID3v2Tag tag;
     tag.LoadFromFile(Fixture("sine-vbr.mp3"));
-    const int64_t size = vtrtest::ReadFile(Fixture("sine-vbr.mp3")).size();
-    const double seconds = tag.PlayTime();
-    EXPECT_EQ(tag.BitRate(), int(std::floor((size - tag.MPEGInfo.Position) / (seconds * 125) + 0.5)));
+    ASSERT_EQ(vtrtest::ReadFile(Fixture("sine-vbr.mp3")).size(), 3201);
+    // 0.5 s of audio (LAME's frame count less its delay and padding, as mutagen reads it too),
+    // and 3201 bytes of audio: 3201 / (0.5 * 125) = 51.2.
+    EXPECT_NEAR(tag.PlayTime(), 0.5, 1e-9);
+    EXPECT_EQ(tag.BitRate(), 51);
 }
 
 // --- write side ----------------------------------------------------------------------------
@@ -510,8 +525,11 @@ TEST(ID3v2Audio, VbriHeader)
     EXPECT_EQ(tag.MPEGInfo.FrameCount, 100u);
     EXPECT_EQ(tag.MPEGInfo.EncoderDelay, 0x240);
     EXPECT_EQ(tag.MPEGInfo.FrameSize, 417u);
-    EXPECT_NEAR(tag.PlayTime(), (100.0 * 1152 - 0x240) / 44100, 1e-9);
-    EXPECT_EQ(tag.BitRate(), int(std::floor(audio.size() / (tag.PlayTime() * 125) + 0.5)));
+    // (100 frames * 1152 - 576 samples delay) / 44100 Hz = 2.599184 s; 42117 bytes over that is
+    // 129.6 kbit/s.
+    ASSERT_EQ(audio.size(), 42117);
+    EXPECT_NEAR(tag.PlayTime(), 2.599184, 1e-6);
+    EXPECT_EQ(tag.BitRate(), 130);
 }
 
 TEST(ID3v2Write, TagChunkInWaveAndAiff)

@@ -5,6 +5,7 @@
 #include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Tag.WAV.h"
 
+#include "Mutagen.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -20,12 +21,6 @@
 #include <taglib/wavfile.h>
 
 namespace {
-
-QString Python()
-{
-    // Debian's interpreter carries python3-mutagen; a python3 earlier on PATH may not.
-    return QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
 
 const char *MutagenScript = R"PY(
 import hashlib, json, sys
@@ -61,7 +56,7 @@ TEST(Oracle, Id3v2AgainstMutagen)
                              "extheader-v24.mp3"})
         files << dir.filePath(QLatin1String(name));
     QByteArray output;
-    ASSERT_EQ(vtrtest::RunProgram(Python(), QStringList{"-c", MutagenScript} + files, &output), 0) << output.constData();
+    ASSERT_EQ(vtrtest::RunProgram(mutagen::Python(), QStringList{"-c", MutagenScript} + files, &output), 0) << output.constData();
     const QJsonObject all = QJsonDocument::fromJson(output).object();
     ASSERT_EQ(all.size(), files.size()) << output.constData();
     for (const QString &path : files) {

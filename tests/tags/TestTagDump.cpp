@@ -1,9 +1,12 @@
 // The tagdump tool end to end: real files in, one TSV row each.
 
+#include "Mutagen.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(TagDump, RowsForRealFiles)
@@ -33,4 +36,43 @@ TEST(TagDump, RowsForRealFiles)
     ASSERT_EQ(rows.size(), int(std::size(cases))) << output.constData();
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(rows[int(i)], dir + "/" + cases[i].file + "\t" + cases[i].row) << cases[i].file;
+}
+
+// --set writes through the generic editor and prints the file as read back; mutagen agrees.
+TEST(TagDump, SetSavesAndPrintsTheRowReadBack)
+{
+    const QString tool = vtrtest::BinaryDir() + "/tests/tools/tagdump/tagdump";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("set.mp3");
+    struct Case
+    {
+        QStringList args;
+        const char *version;
+    } cases[] = {
+        {{"--set", "title=Set \u00e9 Title", "--set", "artist=Set Artist", "--id3v2-version", "3"}, "2.3"},
+        {{"--set", "title=Set \u00e9 Title", "--set", "artist=Set Artist"}, "2.4"},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(vtrtest::FixturePath("tags/compressed-dli-v24.mp3"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QByteArray output;
+        ASSERT_EQ(vtrtest::RunProgram(tool, c.args + QStringList{path}, &output), 0) << output.constData();
+        EXPECT_EQ(QString::fromUtf8(output),
+                  path + "\tMP3\tSuccess\tSet \u00e9 Title\tSet Artist\tLength Album\t0\t3\t9\t500\t64\t0\t\t\n");
+        const QJsonObject frames =
+            mutagen::Run(mutagen::FramesScript, {path}, &output).value(path).toObject();
+        EXPECT_EQ(frames.value("version").toString(), c.version) << output.constData();
+        const QJsonObject f = frames.value("frames").toObject();
+        EXPECT_EQ(f.value("TIT2").toString(), "TIT2=Set \u00e9 Title") << output.constData();
+        EXPECT_EQ(f.value("TPE1").toString(), "TPE1=Set Artist");
+        EXPECT_EQ(f.value("TALB").toString(), "TALB=Length Album");
+    }
+    // Usage errors: an unknown field, a version for a format without ID3v2, no file.
+    const QString flac = dir.filePath("set.flac");
+    ASSERT_TRUE(QFile::copy(vtrtest::FixturePath("tags2/tagged.flac"), flac));
+    for (const QStringList &args : {QStringList{"--set", "genre=x", path}, QStringList{"--set", "title=x"},
+                                    QStringList{"--set", "title=x", "--id3v2-version", "3", flac},
+                                    QStringList{"--set", "title=x", "--id3v2-version", "5", path}})
+        EXPECT_EQ(vtrtest::RunProgram(tool, args), 2) << args.join(' ').toStdString();
 }

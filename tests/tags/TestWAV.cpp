@@ -122,7 +122,8 @@ TEST(WAV, BroadcastExtension)
     ASSERT_EQ(tag.LoadFromFile(Fixture("bext.wav")), 0);
     ASSERT_TRUE(tag.BEXT.Loaded);
     EXPECT_EQ(QByteArray(tag.BEXT.BEXTChunk.Description), "Desc");
-    EXPECT_EQ(tag.BEXT.BEXTChunk.TimeReference, 12345u);
+    const uint64_t timeReference = tag.BEXT.BEXTChunk.TimeReference; // a packed field: copied, not bound
+    EXPECT_EQ(timeReference, 12345u);
     EXPECT_EQ(tag.BEXT.CodingHistory, "A=PCM\r\n");
 }
 

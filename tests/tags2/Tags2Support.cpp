@@ -13,8 +13,6 @@ QByteArray B(std::initializer_list<char> bytes)
 
 QString Fixture(const QString &name)
 {
-    if (qEnvironmentVariableIsEmpty("VTR_SOURCE_DIR"))
-        return QStringLiteral(TAGS2_SOURCE_DIR "/tests/fixtures/tags2/") + name;
     return vtrtest::FixturePath(QStringLiteral("tags2/") + name);
 }
 

@@ -44,7 +44,11 @@ TEST(OggTag, ReadsVorbisFieldsPicturesPlayTimeAndBitRate)
     EXPECT_EQ(tag.Info.VorbisParameters.ChannelMode, 2);
     EXPECT_EQ(tag.Info.SampleCount, 17640);
     EXPECT_DOUBLE_EQ(tag.Info.PlayTime, 0.4);
-    EXPECT_EQ(tag.Info.BitRate, tag.Info.VorbisParameters.BitRateNominal / 1000);
+    // The nominal bit rate of the identification header, as TagLib and mutagen read it (112000).
+    TagLib::Ogg::Vorbis::File oracle(QFile::encodeName(Fixture("tagged.ogg")).constData());
+    ASSERT_TRUE(oracle.isValid());
+    EXPECT_EQ(oracle.audioProperties()->bitrateNominal(), 112000);
+    EXPECT_EQ(tag.Info.BitRate, 112);
     EXPECT_FALSE(tag.VorbisData.isEmpty());
     EXPECT_EQ(tag.VorbisData.left(7), QByteArray("\x05vorbis"));
 
@@ -134,7 +138,7 @@ TEST(OggTag, TheoraCommentHeader)
     ASSERT_EQ(tag.LoadFromFile(Fixture("theora.ogv")), 0);
     EXPECT_EQ(tag.Format, ofTheora);
     EXPECT_EQ(tag.ReadFrameByNameAsText("TITLE"), "Theora Title");
-    EXPECT_TRUE(tag.VendorString.startsWith("Lavf") || !tag.VendorString.isEmpty());
+    EXPECT_EQ(tag.VendorString, "Lavf59.27.100"); // as mutagen's OggTheora reads it
     EXPECT_EQ(tag.VorbisData.left(7), QByteArray("\x82theora"));
     EXPECT_EQ(tag.Info.PlayTime, 0); // play time is for Vorbis and Opus only
 }

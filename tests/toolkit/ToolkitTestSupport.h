@@ -2,7 +2,10 @@
 // Helpers shared by the toolkit's GUI tests.
 
 #include <QElapsedTimer>
+#include <QRect>
 #include <QTest>
+
+#include <ostream>
 
 #include <functional>
 
@@ -14,4 +17,12 @@ inline bool WaitFor(const std::function<bool()> &done, int ms = 3000)
     while (!done() && t.elapsed() < ms)
         QTest::qWait(5);
     return done();
+}
+
+// Readable points, sizes and rectangles in GoogleTest failure messages.
+inline void PrintTo(const QPoint &p, std::ostream *os) { *os << '(' << p.x() << ", " << p.y() << ')'; }
+inline void PrintTo(const QSize &s, std::ostream *os) { *os << s.width() << 'x' << s.height(); }
+inline void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << '(' << r.x() << ", " << r.y() << ", " << r.width() << 'x' << r.height() << ')';
 }

@@ -63,15 +63,23 @@ TEST(InstallFolderGuard, RefusesRootsHomesAndSystemFolders)
         EXPECT_EQ(ProtectedFolderReason(f), "") << f.toStdString();
 }
 
-// A process named like the product's program, started from the install folder, is found and
-// ended; an ExeLocation that names no file finds nothing.
+// A process running the install folder's program is found and ended; one of the same name from
+// another folder is not, and an ExeLocation that names no file finds nothing.
 TEST(RunningInstance, FoundAndTerminated)
 {
     TSandbox box;
     box.Enter();
     const QString folder = box.Root() + "/inst/";
     QDir().mkpath(folder);
+    QDir().mkpath(box.Root() + "/other");
     ASSERT_TRUE(QFile::copy("/bin/sleep", folder + "rovatune"));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", box.Root() + "/other/rovatune"));
+    QProcess namesake;
+    namesake.start(box.Root() + "/other/rovatune", {"600"});
+    ASSERT_TRUE(namesake.waitForStarted());
+    AppInfo.ExeLocation = folder + "rovatune";
+    EXPECT_FALSE(FindRunningInstance());
+
     QProcess product;
     product.start(folder + "rovatune", {"600"});
     ASSERT_TRUE(product.waitForStarted());
@@ -80,11 +88,13 @@ TEST(RunningInstance, FoundAndTerminated)
     EXPECT_FALSE(FindRunningInstance());
     AppInfo.ExeLocation = folder + "rovatune";
     ASSERT_TRUE(FindRunningInstance());
-    // The first process of that name: only ours may be ended.
     ASSERT_EQ(BlockingProcess.PID, product.processId());
     EXPECT_EQ(BlockingProcess.Module, "rovatune");
     TerminateBlockingProcess();
     EXPECT_TRUE(product.waitForFinished(60000));
     EXPECT_EQ(product.exitStatus(), QProcess::CrashExit);
     EXPECT_FALSE(FindRunningInstance());
+    EXPECT_EQ(namesake.state(), QProcess::Running);
+    namesake.kill();
+    namesake.waitForFinished();
 }

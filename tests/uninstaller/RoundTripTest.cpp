@@ -105,6 +105,21 @@ TEST(UninstallRoundTrip, RunsFromATemporaryCopyThatDeletesItself)
     EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(copy); }));
 }
 
+// The program's own wizard window (offscreen): -start opens it on the Uninstall page, -auto-close
+// closes it at the end, and the temporary copy that ran it deletes itself.
+TEST(UninstallRoundTrip, WizardWithStartAndAutoClose)
+{
+    TSandbox box;
+    box.Enter();
+    const QString folder = box.Install(box.Root() + "/app", false);
+    QDir().mkpath(box.AppData());
+    const TRunResult r = box.Run(folder + "tidara", {"-start", "-auto-close", "-keep-app-data"}, false);
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(folder) && !RecordExists(false); }));
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(box.Temp() + "/uninstaller_temp"); }));
+    EXPECT_TRUE(QFileInfo::exists(box.AppData()));
+}
+
 TEST(UninstallRoundTrip, NothingInstalledEndsWithCode10)
 {
     TSandbox box;

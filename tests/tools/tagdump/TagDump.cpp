@@ -1,9 +1,13 @@
 // tagdump [--header] FILE...
+// tagdump --set title=TEXT [--set artist=TEXT] [--set album=TEXT] [--id3v2-version 3|4] FILE
 // Prints one tab-separated row per file, read through the generic tag editor as the sync
 // application reads it: path, format, load status, title, artist, album, year, track number,
 // track count, play time in ms, bit rate, artwork count, first artwork MIME type and the SHA-1
 // of its stored bytes. Tabs, line breaks and backslashes in texts are written as \t, \n, \r, \\;
 // a field whose getter fails reads "!" followed by the error text. Exit code 0, or 2 on usage.
+// With --set the file is loaded, the fields are set and saved through the editor (an MP3 as
+// ID3v2.4 unless --id3v2-version 3 asks for 2.3), and the row printed is the file read back
+// afresh; a failed load or save prints its status on stderr and exits with 1.
 
 #include "Tagwell.Tag.Flac.h"
 #include "Tagwell.Tag.ID3v2.h"
@@ -25,6 +29,9 @@
 #include <functional>
 
 namespace {
+
+const char *const HeaderLine = "path\tformat\tstatus\ttitle\tartist\talbum\tyear\ttrack\ttracks\tplaytime_ms\t"
+                               "bitrate\tartworks\tmime\tsha1";
 
 QString Escape(const QString &text)
 {
@@ -153,20 +160,107 @@ QString Row(const QString &path)
     return row.join(QLatin1Char('\t'));
 }
 
+int Usage()
+{
+    std::fprintf(stderr, "usage: tagdump [--header] FILE...\n"
+                         "       tagdump --set title=TEXT [--set artist=TEXT] [--set album=TEXT] "
+                         "[--id3v2-version 3|4] FILE\n");
+    return 2;
+}
+
+int SetAndSaveOrThrow(const QString &path, const QList<QPair<QString, QString>> &fields, int id3v2Version,
+                      bool header);
+
+// Sets the fields, saves, and prints the row read back. Exit code 0, or 1 when load or save fails.
+int SetAndSave(const QString &path, const QList<QPair<QString, QString>> &fields, int id3v2Version, bool header)
+{
+    try {
+        return SetAndSaveOrThrow(path, fields, id3v2Version, header);
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "tagdump: %s\n", e.Message().toUtf8().constData());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tagdump: %s\n", e.what());
+    }
+    return 1;
+}
+
+int SetAndSaveOrThrow(const QString &path, const QList<QPair<QString, QString>> &fields, int id3v2Version, bool header)
+{
+    std::unique_ptr<TGenericEncodingEditor> editor = TGenericEncodingEditor::CreateNew(QFileInfo(path).suffix());
+    auto *mp3 = dynamic_cast<TMP3Editor *>(editor.get());
+    if (id3v2Version != 0) {
+        if (!mp3) {
+            std::fprintf(stderr, "tagdump: --id3v2-version applies to MP3 files only\n");
+            return 2;
+        }
+        mp3->WriteVersion = id3v2Version == 3 ? sfid3v23 : sfid3v24;
+    }
+    const TEncodingProcessStatus loaded = editor->LoadFromFile(path);
+    // A file without a tag yet is fine: the save writes a new one.
+    if (loaded != TEncodingProcessStatus::Success && loaded != TEncodingProcessStatus::TagNotFound) {
+        std::fprintf(stderr, "tagdump: load: %s\n", EncodingProcessStatusName(loaded).toUtf8().constData());
+        return 1;
+    }
+    for (const auto &[key, value] : fields) {
+        if (key == QLatin1String("title"))
+            editor->SetTitle(value);
+        else if (key == QLatin1String("artist"))
+            editor->SetArtist(value);
+        else
+            editor->SetAlbum(value);
+    }
+    const TEncodingProcessStatus saved = editor->SaveToFile(path);
+    if (saved != TEncodingProcessStatus::Success) {
+        std::fprintf(stderr, "tagdump: save: %s\n", EncodingProcessStatusName(saved).toUtf8().constData());
+        return 1;
+    }
+    editor.reset();
+    if (header)
+        std::printf("%s\n", HeaderLine);
+    std::printf("%s\n", Row(path).toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList files = app.arguments().mid(1);
-    const bool header = files.removeAll(QStringLiteral("--header")) > 0;
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: tagdump [--header] FILE...\n");
-        return 2;
+    QStringList args = app.arguments().mid(1);
+    const bool header = args.removeAll(QStringLiteral("--header")) > 0;
+    QList<QPair<QString, QString>> fields;
+    int id3v2Version = 0;
+    QStringList files;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--set") || a == QLatin1String("--id3v2-version")) {
+            if (i + 1 >= args.size())
+                return Usage();
+            const QString value = args[++i];
+            if (a == QLatin1String("--id3v2-version")) {
+                if (value != QLatin1String("3") && value != QLatin1String("4"))
+                    return Usage();
+                id3v2Version = value.toInt();
+                continue;
+            }
+            const qsizetype eq = value.indexOf(QLatin1Char('='));
+            const QString key = value.left(eq);
+            if (eq < 0 || (key != QLatin1String("title") && key != QLatin1String("artist") && key != QLatin1String("album")))
+                return Usage();
+            fields.append({key, value.mid(eq + 1)});
+        } else {
+            files << a;
+        }
     }
+    if (!fields.isEmpty() || id3v2Version != 0) {
+        if (fields.isEmpty() || files.size() != 1)
+            return Usage();
+        return SetAndSave(files.first(), fields, id3v2Version, header);
+    }
+    if (files.isEmpty())
+        return Usage();
     if (header)
-        std::printf("path\tformat\tstatus\ttitle\tartist\talbum\tyear\ttrack\ttracks\tplaytime_ms\tbitrate\t"
-                    "artworks\tmime\tsha1\n");
+        std::printf("%s\n", HeaderLine);
     for (const QString &path : files)
         std::printf("%s\n", Row(path).toUtf8().constData());
     return 0;

@@ -1,0 +1,18 @@
+#pragma once
+// The dialogs Rovatune's windows show: the three quick dialogs and the task window that covers a
+// window while a long job runs, and the update windows of the application manager. Every window
+// of the program goes through here.
+
+#include <QString>
+#include <QStringList>
+
+class FXTaskExecutingTemplate;
+using TAppTaskWindow = FXTaskExecutingTemplate;
+
+// A message with an OK button, over the active window.
+void AppQuickMessage(const QString &title, const QString &text);
+// Yes and No; true only for Yes.
+bool AppQuickQuestion(const QString &title, const QString &text);
+// One plain button per text; the 0-based index clicked, -1 when closed otherwise.
+int AppQuickChoice(const QString &title, const QString &text, const QStringList &buttons);
+

@@ -1,0 +1,90 @@
+#pragma once
+// Four-part version record (Major.Minor.Maintenance.Build) with parse, compare and text form.
+// The uninstaller's copy; the main program uses FXVersion (VFX.Version.h).
+//
+// Two library targets build this unit: `vtr_version_record` (parse, compare, text only; no network
+// code, for the uninstaller) and `vtr_update` (adds the update-service calls).
+
+#include "Platform.Exceptions.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+struct TVersion
+{
+    qint32 Major = 0;
+    qint32 Minor = 0;
+    qint32 Maintenance = 0;
+    qint32 Build = 0;
+    // The service's last reply; set by APILoad only.
+    QJsonObject APIResponse;
+
+    TVersion() = default;
+    explicit TVersion(const QString &From) { Parse(From); }
+    TVersion(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
+        : Major(AMajor), Minor(AMinor), Maintenance(AMaintenance), Build(ABuild) {}
+    static TVersion Create(const QString &From) { return TVersion(From); }
+    static TVersion Create(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
+    {
+        return TVersion(AMajor, AMinor, AMaintenance, ABuild);
+    }
+
+    void Clear();
+    // Separator "." if present, else ",", else "-", else the whole text is one number. Pieces
+    // after the fourth are ignored, missing ones are 0. A piece that is not a decimal 32-bit
+    // integer throws EConvertError; the numbers before it stay set.
+    void Parse(const QString &From);
+    bool Empty() const;
+
+    int CompareTo(const TVersion &Other) const;  // -1, 0, 1
+    bool NewerThan(const TVersion &Other) const { return CompareTo(Other) == 1; }
+    bool OlderThan(const TVersion &Other) const { return CompareTo(Other) == -1; }
+    friend bool operator==(const TVersion &A, const TVersion &B) { return A.CompareTo(B) == 0; }
+    friend bool operator!=(const TVersion &A, const TVersion &B) { return A.CompareTo(B) != 0; }
+
+    QString ToString() const;  // "1.1.0": without the build
+    QString ToString(bool IncludeBuild) const;
+    QString ToString(const QString &Separator, bool IncludeBuild) const;
+
+    // The string member JSONValue of APIResponse, or empty text. Never throws.
+    QString GetDownloadLink(const QString &JSONValue) const;
+
+#ifndef VTR_VERSION_RECORD_ONLY
+    // Posts {"mode":"getversion","app":AppName[,"client-version":Current]} to Endpoint (https
+    // only) and reads "version" of the reply. The reply's "result" must be true, else the reply's
+    // "message" is the error. Any failure throws (Vtr.Https.h for the transport's errors).
+    void APILoad(const QString &AppName, const TVersion &Current, const QString &Endpoint);
+    void APILoad(const QString &AppName, const QString &Endpoint);
+    // GET URL and Parse the whole body.
+    void NetworkLoad(const QString &URL);
+    // GET URL without caches, trim, drop carriage returns and one pair of enclosing single
+    // quotes, then Parse.
+    void HtmlLoad(const QString &URL);
+#endif
+};
+
+// A text that is not a number.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Shared by TVersion and FXVersion.
+namespace vtrversion {
+// Splits and converts into Numbers[4]; throws EConvertError after setting the pieces before the
+// bad one.
+void ParseInto(const QString &From, qint32 (&Numbers)[4]);
+int Compare(const qint32 (&A)[4], const qint32 (&B)[4]);
+QString Format(const qint32 (&Numbers)[4], const QString &Separator, bool IncludeBuild);
+QString ReadStringMember(const QJsonObject &Object, const QString &Name);
+// HtmlLoad's cleaning of a reply body.
+QString CleanHtmlVersionText(const QString &Text);
+#ifndef VTR_VERSION_RECORD_ONLY
+// The request body: compact JSON, UTF-8, every character below 32 or above 127 as \uXXXX.
+QByteArray BuildRequestBody(const QString &AppName, const QString &ClientVersion);
+// POSTs the body and returns the reply, which must be a JSON object.
+QJsonObject PostVersionRequest(const QString &Endpoint, const QByteArray &Body);
+#endif
+} // namespace vtrversion

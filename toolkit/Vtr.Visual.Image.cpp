@@ -1,0 +1,298 @@
+#include "Vtr.Visual.Image.h"
+
+#include "VFX.Colors.h"
+#include "VFX.Types.h"
+
+#include <QMovie>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Scaled to fit inside (Cover false) or to cover (Cover true) a box, proportions kept.
+QSize ScaledSize(const QSize &Box, const QSize &Pic, bool Cover)
+{
+    const double h = double(Pic.height()) * Box.width() / Pic.width();
+    const bool fullHeight = Cover ? h < Box.height() : h > Box.height();
+    if (fullHeight)
+        return QSize(VFX::Trunc(double(Pic.width()) * Box.height() / Pic.height()), Box.height());
+    return QSize(Box.width(), VFX::Trunc(h));
+}
+
+} // namespace
+
+QList<QRect> GetDrawModeRects(const QRect &Rect, const QSize &Picture, TDrawMode Mode)
+{
+    if (Picture.width() <= 0 || Picture.height() <= 0 || Rect.width() <= 0 || Rect.height() <= 0)
+        return {Rect};
+    auto centred = [&Rect](const QSize &s, int VerticalDiv = 2) {
+        return QRect(Rect.left() + (Rect.width() - s.width()) / 2,
+                     Rect.top() + (Rect.height() - s.height()) / VerticalDiv, s.width(), s.height());
+    };
+    switch (Mode) {
+    case TDrawMode::Stretch:
+        return {Rect};
+    case TDrawMode::Normal:
+        return {QRect(Rect.topLeft(), Picture)};
+    case TDrawMode::Center:
+        return {centred(Picture)};
+    case TDrawMode::Fit:
+        return {QRect(Rect.topLeft(), ScaledSize(Rect.size(), Picture, false))};
+    case TDrawMode::CenterFit:
+        return {centred(ScaledSize(Rect.size(), Picture, false))};
+    case TDrawMode::Fill:
+        return {QRect(Rect.topLeft(), ScaledSize(Rect.size(), Picture, true))};
+    case TDrawMode::CenterFill:
+        return {centred(ScaledSize(Rect.size(), Picture, true))};
+    case TDrawMode::Center3Fill:
+        return {centred(ScaledSize(Rect.size(), Picture, true), 3)};
+    case TDrawMode::Tile: {
+        QList<QRect> out;
+        for (int y = Rect.top(); y <= Rect.bottom(); y += Picture.height())
+            for (int x = Rect.left(); x <= Rect.right(); x += Picture.width())
+                out << QRect(QPoint(x, y), Picture);
+        return out;
+    }
+    }
+    return {Rect};
+}
+
+CImage::CImage(QWidget *Parent) : QWidget(Parent)
+{
+    resize(150, 100);
+}
+
+CImage::~CImage() = default;
+
+void CImage::SetPicture(const QImage &Value)
+{
+    if (FMovie) {
+        delete FMovie;
+        FMovie = nullptr;
+    }
+    FPicture = Value;
+    PictureChanged();
+}
+
+bool CImage::LoadFromFile(const QString &Path)
+{
+    auto *movie = new QMovie(Path, QByteArray(), this);
+    if (!movie->isValid()) {
+        delete movie;
+        SetPicture(QImage());
+        return false;
+    }
+    if (movie->frameCount() > 1) {
+        SetPicture(QImage());
+        FMovie = movie;
+        connect(FMovie, &QMovie::frameChanged, this, [this] {
+            FPicture = FMovie->currentImage();
+            update();
+        });
+        FMovie->jumpToFrame(0);
+        FPicture = FMovie->currentImage();
+        PictureChanged();
+        return true;
+    }
+    delete movie;
+    QImage img(Path);
+    SetPicture(img);
+    return !img.isNull();
+}
+
+void CImage::PictureChanged()
+{
+    if (FAutoSize && !FPicture.isNull())
+        resize(FPicture.size());
+    if (FMovie) {
+        // Endless loop, at the chosen speed, only when enabled.
+        FMovie->setSpeed(std::max(1, FGif.AnimationSpeed));
+        if (FGif.Enable)
+            FMovie->start();
+        else
+            FMovie->stop();
+    }
+    UpdateOpaque();
+    update();
+}
+
+void CImage::SetGifSettings(const CImageGif &Value)
+{
+    FGif = Value;
+    PictureChanged();
+}
+
+void CImage::SetDrawMode(TDrawMode Value)
+{
+    if (Value == FDrawMode)
+        return;
+    FDrawMode = Value;
+    UpdateOpaque();
+    update();
+}
+
+void CImage::SetOpacity(int Value)
+{
+    Value = std::clamp(Value, 0, 255);
+    if (Value == FOpacity)
+        return;
+    FOpacity = Value;
+    UpdateOpaque();
+    update();
+}
+
+void CImage::SetSmooth(bool Value)
+{
+    if (Value == FSmooth)
+        return;
+    FSmooth = Value;
+    update();
+}
+
+void CImage::SetTransparent(bool Value)
+{
+    if (Value == FTransparent)
+        return;
+    FTransparent = Value;
+    UpdateOpaque();
+    update();
+}
+
+void CImage::SetInflationValue(int Value)
+{
+    if (Value == FInflation)
+        return;
+    FInflation = Value;
+    UpdateOpaque();
+    update();
+}
+
+void CImage::SetRotationAngle(double Value)
+{
+    if (Value == FRotation)
+        return;
+    FRotation = Value;
+    UpdateOpaque();
+    update();
+}
+
+void CImage::SetFlipX(bool Value)
+{
+    if (Value == FFlipX)
+        return;
+    FFlipX = Value;
+    update();
+}
+
+void CImage::SetFlipY(bool Value)
+{
+    if (Value == FFlipY)
+        return;
+    FFlipY = Value;
+    update();
+}
+
+void CImage::SetAutoSize(bool Value)
+{
+    if (Value == FAutoSize)
+        return;
+    FAutoSize = Value;
+    if (FAutoSize && !FPicture.isNull())
+        resize(FPicture.size());
+}
+
+QList<QRect> CImage::PlacedRects() const
+{
+    QList<QRect> rects = GetDrawModeRects(rect(), FPicture.size(), FDrawMode);
+    for (QRect &r : rects)
+        r.adjust(-FInflation, -FInflation, FInflation, FInflation);
+    return rects;
+}
+
+QList<QRect> CImage::DrawRects() const
+{
+    QList<QRect> rects = PlacedRects();
+    for (QRect &r : rects) {
+        if (FFlipX) {
+            const int l = r.left(), rr = r.right();
+            r.setLeft(rr);
+            r.setRight(l);
+        }
+        if (FFlipY) {
+            const int t = r.top(), b = r.bottom();
+            r.setTop(b);
+            r.setBottom(t);
+        }
+    }
+    return rects;
+}
+
+void CImage::Inflate(int Up, int Right, int Down, int Lft)
+{
+    setGeometry(x() - Lft, y() - Up, width() + Lft + Right, height() + Up + Down);
+}
+
+void CImage::InvalidateControl()
+{
+    update();
+}
+
+void CImage::UpdateOpaque()
+{
+    // Opaque only when the picture itself is and it covers the whole control.
+    bool covers = false;
+    if (!FPicture.isNull() && !FPicture.hasAlphaChannel() && FOpacity == 255 && FRotation == 0) {
+        QRect all;
+        for (const QRect &r : PlacedRects())
+            all |= r;
+        covers = all.contains(rect()) && FDrawMode != TDrawMode::Tile;
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, covers || !FTransparent);
+}
+
+void CImage::DrawInto(QPainter &P)
+{
+    if (!FTransparent) {
+        QColor back = palette().color(QPalette::Window);
+        if (auto *c = dynamic_cast<IFXControl *>(parentWidget()))
+            back = ToQColor(c->Background());
+        P.fillRect(rect(), back);
+    }
+    if (FPicture.isNull())
+        return;
+    P.setRenderHint(QPainter::SmoothPixmapTransform, FSmooth);
+    P.setRenderHint(QPainter::Antialiasing, FSmooth);
+    P.setOpacity(FOpacity / 255.0);
+    for (const QRect &n : PlacedRects()) {
+        // Flipping mirrors the picture inside its rectangle.
+        P.save();
+        P.translate(QRectF(n).center());
+        if (FRotation != 0)
+            P.rotate(FRotation);
+        P.scale(FFlipX ? -1 : 1, FFlipY ? -1 : 1);
+        P.translate(-QRectF(n).center());
+        P.drawImage(n, FPicture);
+        P.restore();
+    }
+}
+
+void CImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    DrawInto(p);
+    if (DrawCache) {
+        if (FCache.size() != size())
+            FCache = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        FCache.fill(Qt::transparent);
+        QPainter c(&FCache);
+        DrawInto(c);
+    }
+}
+
+void CImage::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    UpdateOpaque();
+}
