@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 enum class TSyncSide { Library, Drive };
 
@@ -46,3 +47,8 @@ public:
     // "Open the last edited drive" becomes visible.
     virtual void ShowLastDriveButton() = 0;
 };
+
+// Runs work on a thread of its own while the window's events keep running here, so a long file
+// operation (a big copy, flushing a slow stick) never freezes the window. Returns when work is
+// done and rethrows what it threw. work must not touch the window.
+void RunBesideUI(ISyncUI &ui, const std::function<void()> &work);

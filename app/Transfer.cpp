@@ -241,7 +241,8 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
         ui.TaskSetProgress(qRound(double(i) / size * 100));
         ui.ProcessMessages();
         if (ui.TaskCanceled()) {
-            copier.Finish();  // the copies written so far stay; one that failed to land is reported
+            // The copies written so far stay; one that failed to land is reported.
+            RunBesideUI(ui, [&] { copier.Finish(); });
             closeTask();
             LoadDrive(state, ui);
             throw EAbort();
@@ -273,10 +274,11 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
             QString source = WantedTrackNamed(state, FileNamePart(target));
             if (source.isEmpty())
                 source = LocalFileToLibrary(state, target);
+            // The copy and the flush of the stick run aside: a big track takes many seconds.
             if (platform::FileExists(source))
-                copier.Copy(source, target);
+                RunBesideUI(ui, [&] { copier.Copy(source, target); });
         }
-        copier.Finish();
+        RunBesideUI(ui, [&] { copier.Finish(); });
 
         RebuildIgnoredTracks(state);
         ui.TaskSetTitle(QStringLiteral("Step 3/3 Writing drive configuration"));
