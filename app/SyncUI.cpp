@@ -13,7 +13,9 @@ void ISyncUI::Sleep(int milliseconds)
 void RunBesideUI(ISyncUI &ui, const std::function<void()> &work)
 {
     std::future<void> done = std::async(std::launch::async, work);
-    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+    // Events run at least once, however quick the work.
+    do
         ui.ProcessMessages();
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready);
     done.get();
 }
