@@ -87,6 +87,13 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
         state.LibraryDuplicates.clear();
     }
     ui.UpdateComparisonUI();
+    // Listing, sorting and indexing a big library take seconds: they run beside the window's
+    // events, and a close request met meanwhile ends the scan as at a progress step.
+    const auto runLong = [&](const std::function<void()> &work) {
+        RunBesideUI(ui, work);
+        if (ui.AppWantsClose())
+            throw EAbort();
+    };
     const auto progress = [&](int index, int count) {
         ui.SetScanProgress(side, index, count);
         if (side == TSyncSide::Drive)
@@ -97,7 +104,7 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
     };
     try {
         GetMediaFiles(root, list, progress, state.Extensions,
-                      side == TSyncSide::Library ? &state.LibraryDuplicates : nullptr);
+                      side == TSyncSide::Library ? &state.LibraryDuplicates : nullptr, runLong);
     } catch (const EAbort &) {
         throw;
     } catch (...) {
@@ -107,8 +114,15 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
         ui.ShowScanProgress(side, false);
         throw;
     }
-    if (side == TSyncSide::Library)
-        RebuildFlattenedIndex(state);
+    if (side == TSyncSide::Library) {
+        // Built on a copy: the window's events may read the state meanwhile.
+        TAppState index;
+        index.LibraryPath = state.LibraryPath;
+        index.LibraryFiles = state.LibraryFiles;
+        runLong([&] { RebuildFlattenedIndex(index); });
+        state.FlattenedIndex = std::move(index.FlattenedIndex);
+        state.SharedFlattenedNames = std::move(index.SharedFlattenedNames);
+    }
     ui.UpdateComparisonUI();
     ui.SetEnableControls(true);
     ui.ShowScanProgress(side, false);
@@ -117,8 +131,9 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
 } // namespace
 
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions, QStringList *duplicates)
+                   const QStringList &extensions, QStringList *duplicates, const TRunLongProc &runLong)
 {
+    const auto aside = [&](const std::function<void()> &work) { runLong ? runLong(work) : work(); };
     list.Clear();
     if (duplicates)
         duplicates->clear();
@@ -128,7 +143,8 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
     if (!platform::DirectoryExists(root))
         throw EOSError(QStringLiteral("Cannot list folder %1: %2").arg(root, QString::fromLocal8Bit(std::strerror(ENOENT))), ENOENT);
 
-    const QStringList files = platform::ListFilesRecursive(root);
+    QStringList files;
+    aside([&] { files = platform::ListFilesRecursive(root); });
     const int count = int(files.size());
     QStringList found;
     found.reserve(count);
@@ -142,7 +158,10 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
         if (ExtensionWanted(ExtensionOf(file), extensions))
             found.append(file);
     }
-    list.AddStrings(found);
+    // Sorted out of the window's reach, then handed over.
+    TSortedStringList sorted;
+    aside([&] { sorted.AddStrings(found); });
+    list = std::move(sorted);
     if (duplicates && list.Count() != found.size())
         for (const QString &f : found)
             if (list[list.IndexOf(f)] != f)

@@ -19,8 +19,11 @@ using TItemCallProc = std::function<void(int index, int count)>;
 // .Trash-<uid>, .Trash) are left out. An empty directory
 // clears the list; a missing one throws EOSError before any file.
 // Files the list drops as duplicates of an entry spelled otherwise go to duplicates when given.
+// The long parts (listing the tree, sorting) run through runLong when given, e.g. beside the
+// window's events; it calls the work it gets and may throw instead of returning.
+using TRunLongProc = std::function<void(const std::function<void()> &work)>;
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions, QStringList *duplicates = nullptr);
+                   const QStringList &extensions, QStringList *duplicates = nullptr, const TRunLongProc &runLong = {});
 
 // Scans LibraryPath into LibraryFiles (and rebuilds FlattenedIndex) / DrivePath into DriveFiles,
 // with progress in the pane. On failure the pane is restored and the error rethrown; a close

@@ -34,7 +34,8 @@ public:
     virtual bool AppWantsClose() = 0;
     virtual void Sleep(int milliseconds);
     // Runs one long file operation (a copy) to its end and rethrows what it throws. A window runs
-    // it off the UI thread and keeps handling events meanwhile; the default runs it in place.
+    // it off the UI thread and keeps handling events meanwhile; the default does so through
+    // RunBesideUI.
     virtual void RunBlocking(const std::function<void()> &work);
 
     // Main window parts that the operations drive.
@@ -50,3 +51,8 @@ public:
     // "Open the last edited drive" becomes visible.
     virtual void ShowLastDriveButton() = 0;
 };
+
+// Runs work on a thread of its own while the window's events keep running here, so a long file
+// operation (a big copy, flushing a slow stick) never freezes the window. Returns when work is
+// done and rethrows what it threw. work must not touch the window.
+void RunBesideUI(ISyncUI &ui, const std::function<void()> &work);

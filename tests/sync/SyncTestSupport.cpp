@@ -55,6 +55,8 @@ bool TScriptedUI::TaskCanceled() { return FCanceled; }
 
 void TScriptedUI::ProcessMessages()
 {
+    if (OnMessages)
+        OnMessages();
     if (!TaskOpen)
         return;
     if (!CancelAt.isEmpty() && ProgressText.startsWith(CancelAt))
@@ -79,6 +81,7 @@ void TScriptedUI::ShowScanProgress(TSyncSide side, bool visible)
 
 void TScriptedUI::SetScanProgress(TSyncSide side, int index, int count)
 {
+    ++ScanProgressCalls;
     if (index == CloseAtScanIndex)
         WantsClose = true;
 }

@@ -29,6 +29,8 @@ public:
     QString CancelAt;
     // Runs at every ProcessMessages while a task window is open, with its progress text.
     std::function<void(const QString &progressText)> OnTaskMessages;
+    // Runs at every ProcessMessages, task window or not.
+    std::function<void()> OnMessages;
     bool WantsClose = false;
     // Closes the app at the scan progress call with this index.
     int CloseAtScanIndex = -1;
@@ -44,6 +46,7 @@ public:
     bool DriveProgressVisible = false;
     int UpdateComparisonCalls = 0;
     int SleepCalls = 0;
+    int ScanProgressCalls = 0;
     QString ProgressText;
     QString DriveLabel;
     QList<int> ProgressValues;

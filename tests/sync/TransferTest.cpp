@@ -243,8 +243,11 @@ TEST_F(SyncFatTransfer, StickFilledByOthersMidTransferLeavesNoPartialTrack)
     Open({2});
     TickAll();
     ui.QuestionAnswers = {true};
+    bool filled = false;
     ui.OnTaskMessages = [&](const QString &progress) {
-        if (progress.startsWith("Copying file 2/")) {
+        // Events run on during a copy too: fill once (opening the filler again would empty it).
+        if (progress.startsWith("Copying file 2/") && !filled) {
+            filled = true;
             // Another program fills the stick between the check and the copy.
             QFile filler(Root() + "FILLER.BIN");
             filler.open(QIODevice::WriteOnly);
@@ -260,6 +263,27 @@ TEST_F(SyncFatTransfer, StickFilledByOthersMidTransferLeavesNoPartialTrack)
     EXPECT_EQ(left, QStringList{"t1.mp3"});  // no partial t2, no temporary
     EXPECT_EQ(vtrtest::ReadFile(Root() + "t1.mp3"), vtrtest::ReadFile(lib + "t1.mp3"));
     EXPECT_EQ(s.FilesToAdd.Count(), 2);
+}
+
+// A big track takes a while on a FAT stick: the window's events keep running while it is copied
+// and flushed, not only between files.
+TEST_F(SyncFatTransfer, EventsRunWhileABigTrackIsCopied)
+{
+    MakeStick(40 * 1024, 32);
+    ASSERT_TRUE(stick->Ready()) << stick->Why().toStdString();
+    Track("big.mp3", QByteArray(8 * 1024 * 1024, 'b'));
+    Open({2});
+    TickAll();
+    ui.QuestionAnswers = {true};
+    int passes = 0;
+    ui.OnTaskMessages = [&](const QString &progress) {
+        if (progress.startsWith("Copying file 1/1"))
+            ++passes;
+    };
+    EXPECT_TRUE(TransferToDrive(s, ui));
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "big.mp3"), vtrtest::ReadFile(lib + "big.mp3"));
+    // One pass is the step before the copy; the copy and the flush add their own.
+    EXPECT_GT(passes, 1);
 }
 
 TEST_P(SyncTransfer, StickUnpluggedMidTransfer)
