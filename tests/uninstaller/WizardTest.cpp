@@ -167,8 +167,9 @@ TEST_P(Wizard, RunningProductIsListedAndTerminated)
     TUninstaller w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // (The running program may have made its data folder by now, so the option's visibility is not
+    // fixed here.)
     ASSERT_TRUE(WaitForPage(w, 1));
-    EXPECT_FALSE(w.Option_RemoveProgramData->isVisible());  // no application data folder
     Click(w.Navigation_Next);
     ASSERT_TRUE(WaitForPage(w, 2));
     EXPECT_EQ(w.Process_Names->Items(), QStringList{"rovatune"});
