@@ -1,6 +1,8 @@
 #include "MainUI.h"
 
+#include "AboutUI.h"
 #include "AppDialogs.h"
+#include "SettingsUI.h"
 #include "AppSettings.h"
 #include "AppState.h"
 #include "DriveConfig.h"
@@ -88,15 +90,6 @@ void SetMargins(FXWindowsControl *c, int left, int top, int right, int bottom)
     c->MarginsFill()->SetTop(top);
     c->MarginsFill()->SetRight(right);
     c->MarginsFill()->SetBottom(bottom);
-}
-
-// "1.1.0" of "1.1.0.0".
-QString ShortVersion(const QString &v)
-{
-    QStringList parts = v.split('.');
-    while (parts.size() > 3)
-        parts.removeLast();
-    return parts.join('.');
 }
 
 // The track label until tags are read: the path below root without the extension, folders
@@ -653,14 +646,19 @@ void TForm1::FXButton1Click(QWidget *)
 
 void TForm1::FXButton2Click(QWidget *)
 {
-    AppQuickMessage(QStringLiteral("About Rovatune"),
-                    QStringLiteral("Rovatune %1\n\nKeeps a USB stick for your car in step with your music library.\n\n"
-                                   "\u00A9 Vantor Software")
-                        .arg(ShortVersion(kAppVersion)));
+    TAboutForm about(this, FXAppManager1->AppVersion());
+    if (about.ShowModal() == TAboutForm::mrCheckForUpdates)
+        FXAppManager1->InitiateUserUpdateCheck();
 }
 
 void TForm1::FXButton9Click(QWidget *)
 {
+    {
+        TSettingsForm settings(this, AppState(),
+                               {[this] { return int(FXAppManager1->UpdateCheckInterval()); },
+                                [this](int v) { FXAppManager1->SetUpdateCheckInterval(v); }});
+        settings.ShowModal();
+    }
     UpdateUISettings();
 }
 
