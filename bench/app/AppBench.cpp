@@ -137,12 +137,13 @@ void Startup()
     QTemporaryDir dir;
     t.restart();
     TForm1 form(dir.path() + "/appdata/", false);
+    const double ctorMs = t.nsecsElapsed() / 1e6;
     TPaintWatch wf(&form);
     form.show();
     WaitPaint(wf);
     const double formMs = t.nsecsElapsed() / 1e6;
-    std::printf("startup: empty Qt window %.1f ms, main window %.1f ms to first paint (%.2fx)\n", emptyMs, formMs,
-                formMs / emptyMs);
+    std::printf("startup: empty Qt window %.1f ms, main window %.1f ms to first paint (%.2fx; building it %.1f ms)\n",
+                emptyMs, formMs, formMs / emptyMs, ctorMs);
 }
 
 void Library()
