@@ -97,7 +97,8 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
     };
     try {
         GetMediaFiles(root, list, progress, state.Extensions,
-                      side == TSyncSide::Library ? &state.LibraryDuplicates : nullptr);
+                      side == TSyncSide::Library ? &state.LibraryDuplicates : nullptr,
+                      [&ui](const std::function<void()> &work) { ui.RunBlocking(work); });
     } catch (const EAbort &) {
         throw;
     } catch (...) {
@@ -107,8 +108,15 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
         ui.ShowScanProgress(side, false);
         throw;
     }
-    if (side == TSyncSide::Library)
-        RebuildFlattenedIndex(state);
+    if (side == TSyncSide::Library) {
+        // Built aside and handed over, so the window reads no half-built index meanwhile.
+        TFlattenedIndex index;
+        const QString libraryPath = state.LibraryPath;
+        const TSortedStringList &files = state.LibraryFiles;
+        ui.RunBlocking([&] { index = BuildFlattenedIndex(libraryPath, files.Strings()); });
+        state.FlattenedIndex = std::move(index.Index);
+        state.SharedFlattenedNames = std::move(index.Shared);
+    }
     ui.UpdateComparisonUI();
     ui.SetEnableControls(true);
     ui.ShowScanProgress(side, false);
@@ -117,8 +125,9 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
 } // namespace
 
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions, QStringList *duplicates)
+                   const QStringList &extensions, QStringList *duplicates, const TWorkRunner &runner)
 {
+    const auto run = [&](const std::function<void()> &work) { runner ? runner(work) : work(); };
     list.Clear();
     if (duplicates)
         duplicates->clear();
@@ -128,7 +137,8 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
     if (!platform::DirectoryExists(root))
         throw EOSError(QStringLiteral("Cannot list folder %1: %2").arg(root, QString::fromLocal8Bit(std::strerror(ENOENT))), ENOENT);
 
-    const QStringList files = platform::ListFilesRecursive(root);
+    QStringList files;
+    run([&] { files = platform::ListFilesRecursive(root); });
     const int count = int(files.size());
     QStringList found;
     found.reserve(count);
@@ -142,7 +152,11 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
         if (ExtensionWanted(ExtensionOf(file), extensions))
             found.append(file);
     }
-    list.AddStrings(found);
+    files.clear();
+    // Sorted aside: the window may read list while the work runs.
+    TSortedStringList sorted;
+    run([&] { sorted.AddStrings(found); });
+    list = std::move(sorted);
     if (duplicates && list.Count() != found.size())
         for (const QString &f : found)
             if (list[list.IndexOf(f)] != f)
@@ -159,9 +173,10 @@ void LoadTreeDrive(TAppState &state, ISyncUI &ui)
     RunScan(state, ui, TSyncSide::Drive, state.DriveFiles, state.DrivePath);
 }
 
-QString FlattenedName(const TAppState &state, const QString &libraryFile)
+namespace {
+QString FlattenedNameBelow(const QString &libraryPath, const QString &libraryFile)
 {
-    QString name = libraryFile.mid(state.LibraryPath.size());
+    QString name = libraryFile.mid(libraryPath.size());
     name.replace(QChar('/'), kSeparator);
     for (QChar &c : name)
         if (IllegalOnFat(c))
@@ -170,6 +185,12 @@ QString FlattenedName(const TAppState &state, const QString &libraryFile)
     for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == QChar('.') || name[i] == QChar(' ')); --i)
         name[i] = QChar('_');
     return name;
+}
+} // namespace
+
+QString FlattenedName(const TAppState &state, const QString &libraryFile)
+{
+    return FlattenedNameBelow(state.LibraryPath, libraryFile);
 }
 
 QString LibraryFileToLocal(const TAppState &state, const QString &libraryFile)
@@ -192,24 +213,30 @@ QString FlattenedKey(const QString &flattenedName)
     return flattenedName.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
-void RebuildFlattenedIndex(TAppState &state)
+TFlattenedIndex BuildFlattenedIndex(const QString &libraryPath, const QStringList &files)
 {
-    state.FlattenedIndex.clear();
-    state.SharedFlattenedNames.clear();
-    const QStringList &files = state.LibraryFiles.Strings();
-    state.FlattenedIndex.reserve(files.size());
+    TFlattenedIndex result;
+    result.Index.reserve(files.size());
     // Backwards, so that of files sharing a name the first in list order is inserted last and wins.
     for (auto it = files.crbegin(); it != files.crend(); ++it) {
-        const QString key = FlattenedKey(FlattenedName(state, *it));
-        const auto at = state.FlattenedIndex.find(key);
-        if (at == state.FlattenedIndex.end()) {
-            state.FlattenedIndex.insert(key, *it);
+        const QString key = FlattenedKey(FlattenedNameBelow(libraryPath, *it));
+        const auto at = result.Index.find(key);
+        if (at == result.Index.end()) {
+            result.Index.insert(key, *it);
             continue;
         }
-        QStringList &shared = state.SharedFlattenedNames[key];
+        QStringList &shared = result.Shared[key];
         if (shared.isEmpty())
             shared.append(at.value());
         shared.prepend(*it);
         at.value() = *it;
     }
+    return result;
+}
+
+void RebuildFlattenedIndex(TAppState &state)
+{
+    TFlattenedIndex built = BuildFlattenedIndex(state.LibraryPath, state.LibraryFiles.Strings());
+    state.FlattenedIndex = std::move(built.Index);
+    state.SharedFlattenedNames = std::move(built.Shared);
 }
