@@ -80,13 +80,24 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
 {
     ui.SetEnableControls(false);
     ui.ShowScanProgress(side, true);
-    list.Clear();
+    // A big previous scan takes a while to free: its lists are emptied at once and freed aside.
+    TSortedStringList oldList(std::move(list));
+    QHash<QString, QString> oldIndex;
+    QHash<QString, QStringList> oldShared;
+    QStringList oldDuplicates;
     if (side == TSyncSide::Library) {
-        state.FlattenedIndex.clear();
-        state.SharedFlattenedNames.clear();
-        state.LibraryDuplicates.clear();
+        oldIndex.swap(state.FlattenedIndex);
+        oldShared.swap(state.SharedFlattenedNames);
+        oldDuplicates.swap(state.LibraryDuplicates);
     }
     ui.UpdateComparisonUI();
+    if (oldList.Count() > 0)
+        ui.RunBlocking([&] {
+            oldList.Clear();
+            oldIndex = {};
+            oldShared = {};
+            oldDuplicates = {};
+        });
     const auto progress = [&](int index, int count) {
         ui.SetScanProgress(side, index, count);
         if (side == TSyncSide::Drive)
