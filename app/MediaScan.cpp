@@ -80,17 +80,28 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
 {
     ui.SetEnableControls(false);
     ui.ShowScanProgress(side, true);
-    list.Clear();
+    // A big previous scan takes a while to free: its lists are emptied at once and freed aside.
+    TSortedStringList oldList(std::move(list));
+    QHash<QString, QString> oldIndex;
+    QHash<QString, QStringList> oldShared;
+    QStringList oldDuplicates;
     if (side == TSyncSide::Library) {
-        state.FlattenedIndex.clear();
-        state.SharedFlattenedNames.clear();
-        state.LibraryDuplicates.clear();
+        oldIndex.swap(state.FlattenedIndex);
+        oldShared.swap(state.SharedFlattenedNames);
+        oldDuplicates.swap(state.LibraryDuplicates);
     }
     ui.UpdateComparisonUI();
+    if (oldList.Count() > 0)
+        ui.RunBlocking([&] {
+            oldList.Clear();
+            oldIndex = {};
+            oldShared = {};
+            oldDuplicates = {};
+        });
     // Listing, sorting and indexing a big library take seconds: they run beside the window's
     // events, and a close request met meanwhile ends the scan as at a progress step.
     const auto runLong = [&](const std::function<void()> &work) {
-        RunBesideUI(ui, work);
+        ui.RunBlocking(work);
         if (ui.AppWantsClose())
             throw EAbort();
     };
@@ -115,13 +126,13 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
         throw;
     }
     if (side == TSyncSide::Library) {
-        // Built on a copy: the window's events may read the state meanwhile.
-        TAppState index;
-        index.LibraryPath = state.LibraryPath;
-        index.LibraryFiles = state.LibraryFiles;
-        runLong([&] { RebuildFlattenedIndex(index); });
-        state.FlattenedIndex = std::move(index.FlattenedIndex);
-        state.SharedFlattenedNames = std::move(index.SharedFlattenedNames);
+        // Built aside and handed over, so the window reads no half-built index meanwhile.
+        TFlattenedIndex index;
+        const QString libraryPath = state.LibraryPath;
+        const TSortedStringList &files = state.LibraryFiles;
+        runLong([&] { index = BuildFlattenedIndex(libraryPath, files.Strings()); });
+        state.FlattenedIndex = std::move(index.Index);
+        state.SharedFlattenedNames = std::move(index.Shared);
     }
     ui.UpdateComparisonUI();
     ui.SetEnableControls(true);
@@ -131,9 +142,9 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
 } // namespace
 
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions, QStringList *duplicates, const TRunLongProc &runLong)
+                   const QStringList &extensions, QStringList *duplicates, const TWorkRunner &runner)
 {
-    const auto aside = [&](const std::function<void()> &work) { runLong ? runLong(work) : work(); };
+    const auto run = [&](const std::function<void()> &work) { runner ? runner(work) : work(); };
     list.Clear();
     if (duplicates)
         duplicates->clear();
@@ -144,7 +155,7 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
         throw EOSError(QStringLiteral("Cannot list folder %1: %2").arg(root, QString::fromLocal8Bit(std::strerror(ENOENT))), ENOENT);
 
     QStringList files;
-    aside([&] { files = platform::ListFilesRecursive(root); });
+    run([&] { files = platform::ListFilesRecursive(root); });
     const int count = int(files.size());
     QStringList found;
     found.reserve(count);
@@ -158,9 +169,10 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
         if (ExtensionWanted(ExtensionOf(file), extensions))
             found.append(file);
     }
-    // Sorted out of the window's reach, then handed over.
+    files.clear();
+    // Sorted aside: the window may read list while the work runs.
     TSortedStringList sorted;
-    aside([&] { sorted.AddStrings(found); });
+    run([&] { sorted.AddStrings(found); });
     list = std::move(sorted);
     if (duplicates && list.Count() != found.size())
         for (const QString &f : found)
@@ -178,9 +190,10 @@ void LoadTreeDrive(TAppState &state, ISyncUI &ui)
     RunScan(state, ui, TSyncSide::Drive, state.DriveFiles, state.DrivePath);
 }
 
-QString FlattenedName(const TAppState &state, const QString &libraryFile)
+namespace {
+QString FlattenedNameBelow(const QString &libraryPath, const QString &libraryFile)
 {
-    QString name = libraryFile.mid(state.LibraryPath.size());
+    QString name = libraryFile.mid(libraryPath.size());
     name.replace(QChar('/'), kSeparator);
     for (QChar &c : name)
         if (IllegalOnFat(c))
@@ -189,6 +202,12 @@ QString FlattenedName(const TAppState &state, const QString &libraryFile)
     for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == QChar('.') || name[i] == QChar(' ')); --i)
         name[i] = QChar('_');
     return name;
+}
+} // namespace
+
+QString FlattenedName(const TAppState &state, const QString &libraryFile)
+{
+    return FlattenedNameBelow(state.LibraryPath, libraryFile);
 }
 
 QString LibraryFileToLocal(const TAppState &state, const QString &libraryFile)
@@ -211,24 +230,30 @@ QString FlattenedKey(const QString &flattenedName)
     return flattenedName.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
-void RebuildFlattenedIndex(TAppState &state)
+TFlattenedIndex BuildFlattenedIndex(const QString &libraryPath, const QStringList &files)
 {
-    state.FlattenedIndex.clear();
-    state.SharedFlattenedNames.clear();
-    const QStringList &files = state.LibraryFiles.Strings();
-    state.FlattenedIndex.reserve(files.size());
+    TFlattenedIndex result;
+    result.Index.reserve(files.size());
     // Backwards, so that of files sharing a name the first in list order is inserted last and wins.
     for (auto it = files.crbegin(); it != files.crend(); ++it) {
-        const QString key = FlattenedKey(FlattenedName(state, *it));
-        const auto at = state.FlattenedIndex.find(key);
-        if (at == state.FlattenedIndex.end()) {
-            state.FlattenedIndex.insert(key, *it);
+        const QString key = FlattenedKey(FlattenedNameBelow(libraryPath, *it));
+        const auto at = result.Index.find(key);
+        if (at == result.Index.end()) {
+            result.Index.insert(key, *it);
             continue;
         }
-        QStringList &shared = state.SharedFlattenedNames[key];
+        QStringList &shared = result.Shared[key];
         if (shared.isEmpty())
             shared.append(at.value());
         shared.prepend(*it);
         at.value() = *it;
     }
+    return result;
+}
+
+void RebuildFlattenedIndex(TAppState &state)
+{
+    TFlattenedIndex built = BuildFlattenedIndex(state.LibraryPath, state.LibraryFiles.Strings());
+    state.FlattenedIndex = std::move(built.Index);
+    state.SharedFlattenedNames = std::move(built.Shared);
 }

@@ -2,6 +2,7 @@
 // Finding the media files of the library and the drive, and how a library file and its copy in
 // the drive's root name each other.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,11 +20,11 @@ using TItemCallProc = std::function<void(int index, int count)>;
 // .Trash-<uid>, .Trash) are left out. An empty directory
 // clears the list; a missing one throws EOSError before any file.
 // Files the list drops as duplicates of an entry spelled otherwise go to duplicates when given.
-// The long parts (listing the tree, sorting) run through runLong when given, e.g. beside the
-// window's events; it calls the work it gets and may throw instead of returning.
-using TRunLongProc = std::function<void(const std::function<void()> &work)>;
+// The folder walk and the sort run through runner when given (a window hands them to another
+// thread and keeps answering); the callback is always called on the calling thread.
+using TWorkRunner = std::function<void(const std::function<void()> &work)>;
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions, QStringList *duplicates = nullptr, const TRunLongProc &runLong = {});
+                   const QStringList &extensions, QStringList *duplicates = nullptr, const TWorkRunner &runner = {});
 
 // Scans LibraryPath into LibraryFiles (and rebuilds FlattenedIndex) / DrivePath into DriveFiles,
 // with progress in the pane. On failure the pane is restored and the error rethrown; a close
@@ -43,5 +44,12 @@ QString LocalFileToLibrary(const TAppState &state, const QString &fileName);
 // Rebuilds FlattenedIndex (the first file in list order wins a shared name) and
 // SharedFlattenedNames from LibraryFiles.
 void RebuildFlattenedIndex(TAppState &state);
+// The same index built from a library's files alone (safe on another thread).
+struct TFlattenedIndex
+{
+    QHash<QString, QString> Index;
+    QHash<QString, QStringList> Shared;
+};
+TFlattenedIndex BuildFlattenedIndex(const QString &libraryPath, const QStringList &files);
 // Case- and normalisation-independent key of a flattened name.
 QString FlattenedKey(const QString &flattenedName);

@@ -6,6 +6,7 @@
 #include "SyncTestSupport.h"
 
 #include <QTemporaryDir>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +129,38 @@ TEST_F(SyncMediaScan, ExtensionsRecycleBinAndProgress)
     ASSERT_EQ(calls.size(), 10);  // every file, media or not
     for (int i = 0; i < calls.size(); ++i)
         EXPECT_EQ(calls[i], qMakePair(i + 1, 10));
+}
+
+// A window hands the walk and the sort to another thread: same list and duplicates, and the
+// progress still comes on the calling thread, after the walk and before the sort.
+TEST_F(SyncMediaScan, WorkHandedToAnotherThread)
+{
+    for (const char *f : {"b.mp3", "A.mp3", "a.mp3", "sub/c.flac", "cover.jpg"})
+        MakeFile(root() + f);
+    TSortedStringList inline_, handed;
+    QStringList dupInline, dupHanded;
+    GetMediaFiles(root(), inline_, {}, DefaultExtensions(), &dupInline);
+    const auto caller = std::this_thread::get_id();
+    QStringList events;
+    const TWorkRunner runner = [&](const std::function<void()> &work) {
+        std::thread::id ran;
+        std::thread t([&] {
+            ran = std::this_thread::get_id();
+            work();
+        });
+        t.join();
+        EXPECT_NE(ran, caller);
+        events.append("work");
+    };
+    GetMediaFiles(root(), handed, [&](int, int) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        if (events.last() != "file")
+            events.append("file");
+    }, DefaultExtensions(), &dupHanded, runner);
+    EXPECT_EQ(handed.Strings(), inline_.Strings());
+    EXPECT_EQ(dupHanded, dupInline);
+    EXPECT_EQ(dupHanded.size(), 1);
+    EXPECT_EQ(events, (QStringList{"work", "file", "work"}));
 }
 
 TEST_F(SyncMediaScan, UpperCaseOrEmptyExtensionListsMatchNothing)
