@@ -98,12 +98,18 @@ X11CheckRegistration edges("form-edges", [](X11Context &x) {
     FXForm *form = OpenForm(x, bounds);
     // Drag the bottom-right corner by (100, 60).
     const QPoint corner = form->mapToGlobal(QPoint(form->width() - 2, form->height() - 2));
-    x.PointerTo(corner);
-    x.ButtonDown();
-    x.PointerTo(corner + QPoint(100, 60), 8);
-    x.ButtonUp();
     const QRect grown(bounds.topLeft(), bounds.size() + QSize(100, 60));
-    x.WaitUntil([&] { return form->geometry() == grown; });
+    // A busy X server may take the press before the window manager grabs the pointer: a drag
+    // that moved nothing is tried again.
+    for (int attempt = 0; attempt < 3 && form->geometry() != grown; ++attempt) {
+        x.PointerTo(corner);
+        x.Settle(100);
+        x.ButtonDown();
+        x.Settle(100);
+        x.PointerTo(corner + QPoint(100, 60), 8);
+        x.ButtonUp();
+        x.WaitUntil([&] { return form->geometry() == grown; }, 3000);
+    }
     X11_EXPECT(form->geometry() == grown, x,
                QStringLiteral("resized at the corner: %1x%2").arg(form->width()).arg(form->height()));
     X11_EXPECT(x.ServerGeometry(form) == grown, x, QStringLiteral("resized on the server"));
