@@ -364,7 +364,10 @@ TEST_F(VfxLayouts, ScrollBoxPlaysTheWheelOutInTwentyPixelTicks)
     box->OnScroll = [&](QWidget *) { positions << box->PositionY(); };
     Wheel(box, -120);
     Wheel(box, -120);
-    ASSERT_TRUE(WaitFor([&] { return !box->Scrolling(); }));
+    const bool settled = WaitFor([&] { return !box->Scrolling(); });
+    if (!settled)
+        box->OnScroll = nullptr;
+    ASSERT_TRUE(settled);
     // 2 x 25 = 50: two ticks of 20, then the remaining 10 at once.
     EXPECT_EQ(positions, QList<int>({20, 40, 50}));
     EXPECT_EQ(child->y(), -50);
@@ -384,6 +387,8 @@ TEST_F(VfxLayouts, ScrollBoxPlaysTheWheelOutInTwentyPixelTicks)
     EXPECT_EQ(box->findChildren<QWidget *>().size(), 2);
     EXPECT_EQ(box->VertScrollbar()->Max(), 0);
     EXPECT_EQ(box->PositionY(), 0);
+    // positions goes before the box does.
+    box->OnScroll = nullptr;
 }
 
 TEST(VfxIconView, IconRectangleTable)
