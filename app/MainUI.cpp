@@ -38,13 +38,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QThread>
 #include <QTimer>
 #include <cmath>
 
-#include <atomic>
 #include <exception>
-#include <thread>
 
 namespace {
 const QString kAppVersion = QStringLiteral("1.1.0.0");
@@ -990,30 +987,6 @@ bool TForm1SyncUI::TaskCanceled()
 }
 void TForm1SyncUI::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void TForm1SyncUI::RunBlocking(const std::function<void()> &work)
-{
-    // A big track takes seconds to reach the stick: the window keeps painting and answering
-    // meanwhile (the task window covers it, so only Cancel and closing are reachable; both act
-    // between files).
-    std::exception_ptr error;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    });
-    while (!done.load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!done.load())
-            QThread::msleep(2);
-    }
-    worker.join();
-    if (error)
-        std::rethrow_exception(error);
-}
 bool TForm1SyncUI::AppWantsClose() { return F.FAppWantsClose; }
 void TForm1SyncUI::SetEnableControls(bool enable) { F.SetEnableControls(enable); }
 

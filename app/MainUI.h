@@ -44,7 +44,6 @@ public:
     void TaskSetProgressText(const QString &text) override;
     bool TaskCanceled() override;
     void ProcessMessages() override;
-    void RunBlocking(const std::function<void()> &work) override;
     bool AppWantsClose() override;
     void SetEnableControls(bool enable) override;
     void ShowScanProgress(TSyncSide side, bool visible) override;
