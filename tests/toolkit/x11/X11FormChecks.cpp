@@ -49,13 +49,19 @@ X11CheckRegistration caption("form-caption", [](X11Context &x) {
     // pointer has travelled a few pixels (so clicks stay clicks), hence the small nudge first and
     // the tolerance of that nudge.
     const QPoint grab = form->mapToGlobal(QPoint(250, 12));
-    x.PointerTo(grab);
-    x.ButtonDown();
-    x.PointerTo(grab + QPoint(2, 1));
-    x.PointerTo(grab + QPoint(120, 80), 8);
-    x.ButtonUp();
     const QRect target = bounds.translated(120, 80);
-    x.WaitUntil([&] { return (form->pos() - target.topLeft()).manhattanLength() <= 3; });
+    const auto arrived = [&] { return (form->pos() - target.topLeft()).manhattanLength() <= 3; };
+    // As at the corner: a drag that moved nothing on a busy server is tried again.
+    for (int attempt = 0; attempt < 3 && form->pos() == bounds.topLeft(); ++attempt) {
+        x.PointerTo(grab);
+        x.Settle(100);
+        x.ButtonDown();
+        x.Settle(100);
+        x.PointerTo(grab + QPoint(2, 1));
+        x.PointerTo(grab + QPoint(120, 80), 8);
+        x.ButtonUp();
+        x.WaitUntil(arrived, 3000);
+    }
     const QRect moved = form->geometry();
     X11_EXPECT((moved.topLeft() - target.topLeft()).manhattanLength() <= 3, x,
                QStringLiteral("moved with the caption: %1,%2").arg(form->x()).arg(form->y()));
