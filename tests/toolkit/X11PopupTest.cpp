@@ -177,8 +177,8 @@ void InnerBackdropMatchesFullCapture()
         SCOPED_TRACE(::testing::Message() << body.x() << "," << body.y() << " " << body.width() << "x" << body.height());
         // Each area reaches beyond the last one's: captured anew.
         FXBlurPictures::Synchronise(FXBlurVersion::Screenshot, body);
-        const QRect m(FXBlurPictures::ScreenshotMargin, FXBlurPictures::ScreenshotMargin, FXBlurPictures::ScreenshotMargin, FXBlurPictures::ScreenshotMargin);
-        const QRect area = body.adjusted(-m.x(), -m.y(), m.width(), m.height()) & screen;
+        const int m = FXBlurPictures::ScreenshotMargin;
+        const QRect area = body.adjusted(-m, -m, m, m) & screen;
         ASSERT_EQ(FXBlurPictures::PictureArea(FXBlurVersion::Screenshot), area);
         const QImage kept = FXBlurPictures::Picture(FXBlurVersion::Screenshot);
         ASSERT_EQ(kept.size(), BlurWorkSize(area.size(), 8));
