@@ -20,7 +20,7 @@ packages=(
   util-linux libglib2.0-bin
   # a real X server started by the tests of top-level windows, a window manager for it, and the
   # tools to query, drive and photograph it
-  xvfb xauth x11-utils libxcb-cursor0 xdotool openbox imagemagick
+  xvfb xauth x11-utils libxcb-cursor0 xdotool openbox xcompmgr imagemagick
   # local HTTPS server for update checks, fuzzing
   openssl clang libclang-rt-dev
   # the test script's second run under another locale

@@ -54,7 +54,7 @@ void FXCustomTooltip::SetBorderThickness(int Value)
 
 int FXCustomTooltip::Margin() const
 {
-    return FShowShadow ? ShadowMargin : 0;
+    return FShowShadow && FBlends ? ShadowMargin : 0;
 }
 
 QRect FXCustomTooltip::CalcHintRect(int MaxWidth, const QString &Text) const
@@ -72,6 +72,8 @@ QRect FXCustomTooltip::CalcHintRect(int MaxWidth, const QString &Text) const
 void FXCustomTooltip::ActivateHint(const QRect &Rect, const QString &Text)
 {
     FText = Text;
+    if (!isVisible())
+        FBlends = TranslucentWindowsBlend();
     setGeometry(Rect.adjusted(-Margin(), -Margin(), Margin(), Margin()));
     update();
     show();
@@ -98,15 +100,17 @@ void FXCustomTooltip::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QRectF body = QRectF(rect()).adjusted(Margin(), Margin(), -Margin(), -Margin());
-    if (FShowShadow)
-        PaintSoftShadow(p, body, Corner, ColorBrightness(BackColor) < 128);
-    FillRoundRect(p, body, Corner, ToQColor(BackColor));
+    // Where see-through pixels show black, the bubble is a plain rectangle.
+    const double corner = FBlends ? Corner : 0;
+    if (Margin() > 0)
+        PaintSoftShadow(p, body, corner, ColorBrightness(BackColor) < 128);
+    FillRoundRect(p, body, corner, ToQColor(BackColor));
     // The outline, inset by half its pen.
-    StrokeRoundRect(p, body, Corner, ToQColor(BorderColor), FBorderThickness);
+    StrokeRoundRect(p, body, corner, ToQColor(BorderColor), FBorderThickness);
     // A hairline edge: the palette's outline is close to the bubble's and the form's colour, and
     // the bubble would otherwise melt into a window of the same look.
     const bool dark = ColorBrightness(BackColor) < 128;
-    StrokeRoundRect(p, body, Corner, ToQColor(ShiftColorLightness(BackColor, dark ? 45 : -45), 160), 1);
+    StrokeRoundRect(p, body, corner, ToQColor(ShiftColorLightness(BackColor, dark ? 45 : -45), 160), 1);
     p.setFont(font());
     p.setPen(ToQColor(ContrastBackground(BackColor)));
     const int inset = SystemBorder + FBorderThickness;

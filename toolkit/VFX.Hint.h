@@ -52,6 +52,7 @@ protected:
 private:
     int Margin() const;
     bool FShowShadow = true;
+    bool FBlends = true; // whether the screen blended translucent windows when the hint opened
     int FBorderThickness = 2;
     QString FText;
 };

@@ -63,7 +63,7 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
         setFont(MenuFont());
-        resize(MinimumWidth + 2 * ShadowMargin, 2 * ShadowMargin + 10);
+        resize(MinimumWidth + 2 * FMargin, 2 * FMargin + 10);
         FBackdrop = new FXBlurMaterial(this);
         FBackdrop->setObjectName(QStringLiteral("Backdrop"));
         FBackdrop->SetHitTest(false);
@@ -71,7 +71,15 @@ public:
         FBackdrop->setGeometry(BodyRect());
         FBackdrop->OnPaintBuffer = [this](FXBlurMaterial *, QPainter &Canvas) { FLevel->PaintRows(Canvas); };
     }
-    QRect BodyRect() const { return rect().adjusted(ShadowMargin, ShadowMargin, -ShadowMargin, -ShadowMargin); }
+    QRect BodyRect() const { return rect().adjusted(FMargin, FMargin, -FMargin, -FMargin); }
+    // Room around the body for the shadow; 0 where the screen does not blend translucent windows.
+    int Margin() const { return FMargin; }
+    // Asked anew at each opening: a compositing manager can start or stop while the program runs.
+    void SetMargin(int Value)
+    {
+        FMargin = Value;
+        FBackdrop->setGeometry(BodyRect());
+    }
     FXBlurMaterial *Backdrop() const { return FBackdrop; }
     void UpdateTheme(bool UpdateChildren) override { FLevel->UpdateTheme(UpdateChildren); }
 
@@ -82,7 +90,8 @@ protected:
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        PaintSoftShadow(p, BodyRect(), FLevel->EnableRadius ? BodyRoundness : 0, ThemeManager->DarkTheme());
+        if (FMargin > 0)
+            PaintSoftShadow(p, BodyRect(), FLevel->EnableRadius ? BodyRoundness : 0, ThemeManager->DarkTheme());
     }
     void resizeEvent(QResizeEvent *e) override
     {
@@ -109,6 +118,7 @@ protected:
     }
 
 private:
+    int FMargin = PopupShadowMargin();
     FXPopupComponent *FLevel;
     FXBlurMaterial *FBackdrop;
 };
@@ -390,8 +400,10 @@ void FXPopupComponent::PaintRows(QPainter &Canvas)
 
     // Rounded corners: what lies outside the body's rounded outline becomes see-through again,
     // and the shadow the window drew there shows from under the body.
+    // Where the screen shows see-through pixels black the body stays rectangular.
     const QRectF body(0, 0, w, h);
-    if (EnableRadius) {
+    const bool rounded = EnableRadius && (!FWindow || FWindow->Margin() > 0);
+    if (rounded) {
         QPainterPath outside;
         outside.addRect(body);
         QPainterPath inner;
@@ -408,7 +420,7 @@ void FXPopupComponent::PaintRows(QPainter &Canvas)
         Canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     if (EnableBorder) {
-        const double r = EnableRadius ? BodyRoundness : 0;
+        const double r = rounded ? BodyRoundness : 0;
         StrokeRoundRect(Canvas, body.adjusted(0.5, 0.5, -0.5, -0.5), r, ToQColor(colors->Accent()), 1);
     }
     Canvas.restore();
@@ -433,6 +445,8 @@ void FXPopupComponent::OpenAt(const QPoint &P)
     FDropPoint = P;
     if (!FWindow)
         BuildWindow();
+    else if (!FWindow->isVisible())
+        FWindow->SetMargin(PopupShadowMargin());
     FHoverIndex = -1;
     FItemPressed = false;
     Measure();
@@ -518,7 +532,8 @@ void FXPopupComponent::SetBodyHeight(int H)
     const FXAnimateSelection kind = AnimationType();
     if (FAboveDropPoint && (kind == FXAnimateSelection::Linear || kind == FXAnimateSelection::Square))
         p.setY(FDropPoint.y() - H);
-    FWindow->setGeometry(p.x() - ShadowMargin, p.y() - ShadowMargin, w + 2 * ShadowMargin, H + 2 * ShadowMargin);
+    const int m = FWindow->Margin();
+    FWindow->setGeometry(p.x() - m, p.y() - m, w + 2 * m, H + 2 * m);
 }
 
 // --- closing ------------------------------------------------------------------------------------

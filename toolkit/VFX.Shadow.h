@@ -9,5 +9,11 @@ class QPainter;
 
 // Room the shadow needs around a body.
 constexpr int ShadowMargin = 12;
+// Whether the screen blends translucent windows over what lies below. An X11 session without a
+// compositing manager does not: see-through pixels show black there, so popups drop the shadow
+// margin and the rounded corners and stay rectangular. Asked again at most once a second.
+bool TranslucentWindowsBlend();
+// The shadow margin a new popup window gets now: ShadowMargin, or 0 where windows do not blend.
+int PopupShadowMargin();
 // Draws a soft shadow of a rounded body (Roundness = corner ellipse size) a little below it.
 void PaintSoftShadow(QPainter &Canvas, const QRectF &Body, double Roundness, bool Dark);

@@ -8,6 +8,7 @@
 #include "VFX.BlurMaterial.h"
 #include "VFX.Button.h"
 #include "VFX.PopupMenu.h"
+#include "VFX.Shadow.h"
 #include "VFX.ThemeManager.h"
 
 #include <QApplication>
@@ -216,6 +217,75 @@ void InnerBackdropMatchesFullCapture()
     }
 }
 
+// A popup over a white screen, as the X server shows it: without a compositing manager the
+// see-through shadow margin would show black, so the window is only its body; with one running
+// (xcompmgr) the window gets its margin back and the shadow shows grey over the white.
+void InnerMarginFollowsCompositor()
+{
+    qputenv("VTR_DARK_MODE", "light");
+    ThemeManager->UpdateThemeInformation();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct White : QWidget
+    {
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::white); }
+    } wall;
+    wall.setWindowFlags(Qt::FramelessWindowHint);
+    wall.setGeometry(screen);
+    wall.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wall));
+
+    FXPopupMenu menu;
+    for (const char *t : {"Open", "Save", "Quit"})
+        menu.Items()->AddNew()->SetText(QString::fromLatin1(t));
+    QScreen *qs = QGuiApplication::primaryScreen();
+    // The darkest pixel of the ring of ShadowMargin pixels round the body, and of the body's corners.
+    auto darkest = [&](bool ring) {
+        const QRect body = menu.MenuRect();
+        const QRect outer = body.adjusted(-ShadowMargin, -ShadowMargin, ShadowMargin, ShadowMargin);
+        const QImage shot = qs->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height()).toImage();
+        int least = 255;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QPoint at = outer.topLeft() + QPoint(x, y);
+                const bool inRing = !body.contains(at);
+                const bool corner = (at.x() == body.left() || at.x() == body.right()) &&
+                                    (at.y() == body.top() || at.y() == body.bottom());
+                if (ring ? inRing : corner)
+                    least = std::min(least, qGray(shot.pixel(x, y)));
+            }
+        return least;
+    };
+    auto open = [&] {
+        menu.Popup(400, 300);
+        ASSERT_TRUE(WaitFor([&] { return Settled(&menu); }));
+        ASSERT_TRUE(WaitFor([&] { return QueryX(menu.MenuWindow()).Viewable; }));
+        QTest::qWait(300); // the server draws (and a compositor blends) after mapping
+    };
+
+    ASSERT_FALSE(TranslucentWindowsBlend()) << "a compositing manager already runs on the new server";
+    open();
+    EXPECT_EQ(menu.MenuWindow()->geometry(), menu.MenuRect());
+    EXPECT_EQ(darkest(true), 255) << "the screen round the menu changed";
+    EXPECT_GT(darkest(false), 60) << "the body's corners show black";
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(menu.IsOpen());
+
+    const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+    ASSERT_FALSE(xcompmgr.isEmpty()) << "xcompmgr (Debian xcompmgr) is installed by scripts/setup.sh";
+    QProcess compositor;
+    compositor.start(xcompmgr, {});
+    ASSERT_TRUE(compositor.waitForStarted());
+    EXPECT_TRUE(WaitFor([] { return TranslucentWindowsBlend(); }, 10000));
+    open();
+    EXPECT_EQ(menu.MenuWindow()->geometry(), menu.MenuRect().adjusted(-ShadowMargin, -ShadowMargin, ShadowMargin, ShadowMargin));
+    const int ring = darkest(true);
+    EXPECT_GT(ring, 150) << "the shadow margin shows black";
+    EXPECT_LT(ring, 255) << "no shadow shows round the menu";
+    Key(Qt::Key_Escape);
+    compositor.terminate();
+    compositor.waitForFinished(5000);
+}
+
 // Runs the calling test again under xvfb-run on the xcb platform, where it runs its inner part.
 void RunUnderXvfb()
 {
@@ -252,6 +322,14 @@ TEST(VfxX11, ScreenshotBackdropShowsTheBlurOfAFullCapture)
 {
     if (qEnvironmentVariableIsSet(InnerFlag))
         InnerBackdropMatchesFullCapture();
+    else
+        RunUnderXvfb();
+}
+
+TEST(VfxX11, PopupMarginFollowsTheCompositor)
+{
+    if (qEnvironmentVariableIsSet(InnerFlag))
+        InnerMarginFollowsCompositor();
     else
         RunUnderXvfb();
 }
