@@ -170,14 +170,7 @@ public:
                 owner = c;
         if (!owner)
             return false;
-        const bool dark = ThemeManager->DarkTheme();
-        // The window class follows the look.
-        if (FWindow && (qobject_cast<FXDarkTooltip *>(FWindow) != nullptr) != dark) {
-            delete FWindow.data();
-            FWindow = nullptr;
-        }
-        if (!FWindow)
-            FWindow = dark ? static_cast<FXCustomTooltip *>(new FXDarkTooltip) : new FXLightTooltip;
+        EnsureClass(EffectiveClass());
         FOwner = owner;
         const int maxWidth = 400;
         QRect r = FWindow->CalcHintRect(maxWidth, owner->Hint());
@@ -197,7 +190,29 @@ public:
     }
     void timerEvent(QTimerEvent *) override { FXApplicationHints::Hide(); }
 
+    const QMetaObject *EffectiveClass() const
+    {
+        return FClass ? FClass : FXApplicationHints::TooltipClassFor(ThemeManager->DarkTheme());
+    }
+    // Makes the hint window one of Class; an open hint moves into the new window.
+    void EnsureClass(const QMetaObject *Class)
+    {
+        if (FWindow && FWindow->metaObject() == Class)
+            return;
+        QPointer<FXCustomTooltip> old = FWindow;
+        FWindow = qobject_cast<FXCustomTooltip *>(Class->newInstance());
+        if (!FWindow) // not a tooltip class, or no invokable constructor
+            FWindow = new FXLightTooltip;
+        if (old) {
+            if (old->isVisible())
+                FWindow->ActivateHint(old->BodyRect(), old->Text());
+            old->hide();
+            old->deleteLater();
+        }
+    }
+
     QPointer<FXCustomTooltip> FWindow;
+    const QMetaObject *FClass = nullptr;
     QPointer<QWidget> FOwner;
     QBasicTimer FTimer;
 };
@@ -219,6 +234,28 @@ HintWatcher *Watcher()
 void FXApplicationHints::Install()
 {
     Watcher();
+}
+
+const QMetaObject *FXApplicationHints::TooltipClassFor(bool Dark)
+{
+    return Dark ? &FXDarkTooltip::staticMetaObject : &FXLightTooltip::staticMetaObject;
+}
+
+const QMetaObject *FXApplicationHints::HintWindowClass()
+{
+    HintWatcher *w = Watcher();
+    return w ? w->FClass : nullptr;
+}
+
+void FXApplicationHints::SetHintWindowClass(const QMetaObject *Class)
+{
+    HintWatcher *w = Watcher();
+    if (!w || w->FClass == Class)
+        return;
+    w->FClass = Class;
+    // Only an open hint needs a window now; a hidden one is made at the next hint.
+    if (w->FWindow && w->FWindow->isVisible())
+        w->EnsureClass(w->EffectiveClass());
 }
 
 FXCustomTooltip *FXApplicationHints::Window()
