@@ -48,7 +48,9 @@ bool HasSeeThroughPixels(const QImage &Img)
 {
     if (Img.isNull() || !Img.hasAlphaChannel())
         return false;
-    const QImage argb = Img.convertToFormat(QImage::Format_ARGB32);
+    // Alpha sits in the top byte of both 32-bit forms; others are converted once.
+    const bool direct = Img.format() == QImage::Format_ARGB32 || Img.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage argb = direct ? Img : Img.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x)
