@@ -138,6 +138,10 @@ void FXDarkTooltip::LoadColors(bool)
 
 namespace {
 
+// The hint window class the forms chose; kept apart from the watcher so that choosing it does
+// not start watching every event of a program that shows no hints.
+const QMetaObject *GHintWindowClass = nullptr;
+
 class HintWatcher : public QObject
 {
 public:
@@ -192,7 +196,7 @@ public:
 
     const QMetaObject *EffectiveClass() const
     {
-        return FClass ? FClass : FXApplicationHints::TooltipClassFor(ThemeManager->DarkTheme());
+        return GHintWindowClass ? GHintWindowClass : FXApplicationHints::TooltipClassFor(ThemeManager->DarkTheme());
     }
     // Makes the hint window one of Class; an open hint moves into the new window.
     void EnsureClass(const QMetaObject *Class)
@@ -212,15 +216,14 @@ public:
     }
 
     QPointer<FXCustomTooltip> FWindow;
-    const QMetaObject *FClass = nullptr;
     QPointer<QWidget> FOwner;
     QBasicTimer FTimer;
 };
 
-HintWatcher *Watcher()
+HintWatcher *Watcher(bool Create = true)
 {
     static HintWatcher *w = nullptr;
-    if (!w && qApp) {
+    if (!w && qApp && Create) {
         w = new HintWatcher;
         w->setParent(qApp);
         qApp->installEventFilter(w);
@@ -243,18 +246,17 @@ const QMetaObject *FXApplicationHints::TooltipClassFor(bool Dark)
 
 const QMetaObject *FXApplicationHints::HintWindowClass()
 {
-    HintWatcher *w = Watcher();
-    return w ? w->FClass : nullptr;
+    return GHintWindowClass;
 }
 
 void FXApplicationHints::SetHintWindowClass(const QMetaObject *Class)
 {
-    HintWatcher *w = Watcher();
-    if (!w || w->FClass == Class)
+    if (Class == GHintWindowClass)
         return;
-    w->FClass = Class;
+    GHintWindowClass = Class;
     // Only an open hint needs a window now; a hidden one is made at the next hint.
-    if (w->FWindow && w->FWindow->isVisible())
+    HintWatcher *w = Watcher(false);
+    if (w && w->FWindow && w->FWindow->isVisible())
         w->EnsureClass(w->EffectiveClass());
 }
 
