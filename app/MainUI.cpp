@@ -1,6 +1,7 @@
 #include "MainUI.h"
 
 #include "AppDialogs.h"
+#include "AppPicture.h"
 #include "AboutUI.h"
 #include "AppSettings.h"
 #include "FileCache.h"
@@ -75,13 +76,26 @@ FXButton *IconButton(QWidget *parent, char32_t glyph, const QString &hint)
     return b;
 }
 
-TAppLayout *Layout(QWidget *parent, FXAlign align, int size = 0)
+// A layout in the window's background colour (Content: the interior colour of the panes).
+VFX::Layouts::FXLayout *Layout(QWidget *parent, FXAlign align, int size = 0,
+                               FXBackgroundColor color = FXBackgroundColor::Background)
 {
-    auto *l = new TAppLayout(parent);
+    auto *l = new VFX::Layouts::FXLayout(parent);
+    l->SetBackgroundColor(color);
     if (size > 0)
         l->resize(size, size);
     l->SetAlign(align);
     return l;
+}
+
+// The accent colour a marker draws its glyph in. A custom accent does not re-theme its control by
+// itself; the marker re-themes only when the colour changes.
+void SetMarkerColor(FXIconView *marker, FXColor color)
+{
+    if (marker->CustomColors()->Accent() == color)
+        return;
+    marker->CustomColors()->SetAccent(color);
+    marker->UpdateTheme(false);
 }
 
 void SetMargins(FXWindowsControl *c, int left, int top, int right, int bottom)
@@ -173,14 +187,14 @@ void TForm1::GetFileCache(const QString &AFilePath, QString &ADisplayName, QImag
     FFileCache->GetFileCache(AFilePath, ADisplayName, AArtwork);
 }
 
-void TForm1::ShowTrackPicture(TIconViewControl *View, const QImage &Picture)
+void TForm1::ShowTrackPicture(FXIconView *View, const QImage &Picture)
 {
     if (Picture.isNull()) {
-        View->ImageScale = 0.75;
+        View->SetScale(0.75);
         View->Image()->SetGlyphs(IconGlyph(kGlyphMusic));
         return;
     }
-    View->ImageScale = 1.0;
+    View->SetScale(1.0);
     View->Image()->SetSelectPicture(Picture);
     View->Image()->SetIconType(FXIconType::Image);
 }
@@ -188,7 +202,7 @@ void TForm1::ShowTrackPicture(TIconViewControl *View, const QImage &Picture)
 void TForm1::BuildHeader()
 {
     FXLayout1 = Layout(this, FXAlign::Top, 72);
-    FXIconView1 = new TAppIconView(FXLayout1);
+    FXIconView1 = new FXIconView(FXLayout1);
     FXIconView1->Image()->SetSelectPicture(AppPicture(96));
     FXIconView1->Image()->SetIconType(FXIconType::Image);
     FXIconView1->resize(48, 48);
@@ -223,8 +237,7 @@ void TForm1::BuildHeader()
 
 void TForm1::BuildFooter()
 {
-    FXLayout3 = Layout(this, FXAlign::Bottom, 34);
-    FXLayout3->SetFill(TAppFill::Content);
+    FXLayout3 = Layout(this, FXAlign::Bottom, 34, FXBackgroundColor::Content);
     FXButton14 = IconButton(FXLayout3, kGlyphCopy, QStringLiteral("Copy file path"));
     FXButton14->resize(30, 30);
     SetMargins(FXButton14, 8, 2, 0, 2);
@@ -254,17 +267,16 @@ void TForm1::BuildFooter()
 void TForm1::BuildNoDriveScreen()
 {
     FXLayout5 = Layout(this, FXAlign::Client);
-    auto *column = new TAppLayout(FXLayout5);
+    auto *column = new VFX::Layouts::FXLayout(FXLayout5);
     column->resize(380, 330);
     FXLayout5->OnResize = [column](QWidget *s) {
         const int w = std::min(420, s->width() - 40);
         column->setGeometry((s->width() - w) / 2, std::max(0, (s->height() - column->height()) / 2 - 10), w,
                             column->height());
     };
-    FXIconView2 = new TAppIconView(column);
+    FXIconView2 = new FXIconView(column);
     FXIconView2->Image()->SetGlyphs(IconGlyph(kGlyphUsb));
-    FXIconView2->SetUseAccentColor(true);
-    FXIconView2->SetAccentColor(ThemeManager->AccentColor());
+    FXIconView2->SetUseAccentAsForeground(true);
     FXIconView2->resize(96, 96);
     SetMargins(FXIconView2, 0, 0, 0, 12);
     FXIconView2->SetAlign(FXAlign::Top);
@@ -307,12 +319,12 @@ void TForm1::BuildNoDriveScreen()
 
 void TForm1::BuildPane(bool library)
 {
-    TAppLayout *pane = library ? FXLayout11 : FXLayout13;
-    pane->SetFill(TAppFill::Content);
-    pane->Roundness = 12;
+    VFX::Layouts::FXLayout *pane = library ? FXLayout11 : FXLayout13;
+    pane->SetBackgroundColor(FXBackgroundColor::Content);
+    pane->SetRoundness(12);
     pane->PaddingFill()->SetAround(6);
 
-    TAppLayout *header = Layout(pane, FXAlign::Top, 40);
+    VFX::Layouts::FXLayout *header = Layout(pane, FXAlign::Top, 40, FXBackgroundColor::Content);
     FXValueTextBox *count = new FXValueTextBox(header);
     count->SetValueFormat(QStringLiteral("%S (%S)"));
     count->SetValueName(library ? QStringLiteral("Local library") : QStringLiteral("USB Drive"));
@@ -323,7 +335,7 @@ void TForm1::BuildPane(bool library)
     SetMargins(count, 8, 0, 0, 0);
     count->SetAlign(FXAlign::Client);
 
-    TAppLayout *search = Layout(pane, FXAlign::Top, 40);
+    VFX::Layouts::FXLayout *search = Layout(pane, FXAlign::Top, 40, FXBackgroundColor::Content);
     auto *searchButton = IconButton(search, kGlyphSearch, QStringLiteral("Search"));
     SetMargins(searchButton, 4, 2, 2, 2);
     searchButton->SetAlign(FXAlign::Right);
@@ -333,7 +345,7 @@ void TForm1::BuildPane(bool library)
     SetMargins(edit, 4, 2, 0, 2);
     edit->SetAlign(FXAlign::Client);
 
-    TAppLayout *progressArea = Layout(pane, FXAlign::Bottom, 46);
+    VFX::Layouts::FXLayout *progressArea = Layout(pane, FXAlign::Bottom, 46, FXBackgroundColor::Content);
     auto *progressText = new FXValueTextBox(progressArea);
     progressText->SetValueFormat(QStringLiteral("Loading file %S/%S"));
     progressText->SetValueName(QStringLiteral("0"));
@@ -394,9 +406,9 @@ void TForm1::BuildPane(bool library)
         FXCheckBox1->SetText(QString());
         FXCheckBox1->setGeometry(4, 0, 33, 40);
         list->AddControlToItem(FXCheckBox1);
-        FXIconView4 = new TAppIconView;
+        FXIconView4 = new FXIconView;
         FXIconView4->Image()->SetGlyphs(IconGlyph(kGlyphMusic));
-        FXIconView4->ImageScale = 0.75;
+        FXIconView4->SetScale(0.75);
         FXIconView4->setGeometry(40, 4, 32, 32);
         list->AddControlToItem(FXIconView4);
         FXTextBox9 = new FXTextBox;
@@ -434,9 +446,9 @@ void TForm1::BuildPane(bool library)
         FXLinearControlList1 = list;
         list->SetNoItemsOutputText(QStringLiteral("There is nothing going on over here"));
         list->MultiSelect = false;
-        FXIconView3 = new TAppIconView;
+        FXIconView3 = new FXIconView;
         FXIconView3->Image()->SetGlyphs(IconGlyph(kGlyphMusic));
-        FXIconView3->ImageScale = 0.75;
+        FXIconView3->SetScale(0.75);
         FXIconView3->setGeometry(8, 4, 32, 32);
         list->AddControlToItem(FXIconView3);
         FXTextBox8 = new FXTextBox;
@@ -444,9 +456,11 @@ void TForm1::BuildPane(bool library)
         FXTextBox8->SetElipsis(true);
         FXTextBox8->setGeometry(48, 0, 60, 40);
         list->AddControlToItem(FXTextBox8);
-        FXIconView5 = new TAppIconView;
-        FXIconView5->SetUseAccentColor(true);
-        FXIconView5->ImageScale = 0.7;
+        // The plan marker: its glyph in its own accent colour (set per item).
+        FXIconView5 = new FXIconView;
+        FXIconView5->SetUseAccentAsForeground(true);
+        FXIconView5->CustomColors()->SetEnabled(true);
+        FXIconView5->SetScale(0.7);
         FXIconView5->setGeometry(110, 6, 28, 28);
         list->AddControlToItem(FXIconView5);
         list->OnBeforeDrawItem = [this](QWidget *s, int i, const QRect &r, QPainter &c) {
@@ -464,9 +478,8 @@ void TForm1::BuildDriveScreen()
     FXLayout7->setVisible(false);
     FXLayout7->OnResize = [this](QWidget *s) { FXLayout7Resize(s); };
 
-    FXLayout9 = Layout(FXLayout7, FXAlign::Top, 52);
-    FXLayout9->SetFill(TAppFill::Content);
-    FXLayout9->Roundness = 12;
+    FXLayout9 = Layout(FXLayout7, FXAlign::Top, 52, FXBackgroundColor::Content);
+    FXLayout9->SetRoundness(12);
     SetMargins(FXLayout9, 0, 0, 0, 8);
     FXButton4 = IconButton(FXLayout9, kGlyphBack, QStringLiteral("Close drive"));
     SetMargins(FXButton4, 8, 8, 4, 8);
@@ -827,12 +840,12 @@ void TForm1::FXLinearControlList1BeforeDrawItem(QWidget *, int AIndex, const QRe
     if (s.FilesToAdd.Contains(path)) {
         FXIconView5->setVisible(true);
         FXIconView5->Image()->SetGlyphs(IconGlyph(kGlyphAdd));
-        FXIconView5->SetAccentColor(MakeColor(50, 205, 50));
+        SetMarkerColor(FXIconView5, MakeColor(50, 205, 50));
     }
     if (s.FilesToDelete.Contains(path)) {
         FXIconView5->setVisible(true);
         FXIconView5->Image()->SetGlyphs(IconGlyph(kGlyphDelete));
-        FXIconView5->SetAccentColor(MakeColor(255, 69, 0));
+        SetMarkerColor(FXIconView5, MakeColor(255, 69, 0));
     }
 }
 
@@ -992,7 +1005,7 @@ void TForm1SyncUI::SetEnableControls(bool enable) { F.SetEnableControls(enable);
 
 void TForm1SyncUI::ShowScanProgress(TSyncSide side, bool visible)
 {
-    TAppLayout *area = side == TSyncSide::Library ? F.FXLayout16 : F.FXLayout18;
+    VFX::Layouts::FXLayout *area = side == TSyncSide::Library ? F.FXLayout16 : F.FXLayout18;
     area->setVisible(visible);
     AlignControls(area->parentWidget());
 }

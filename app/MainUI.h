@@ -2,8 +2,9 @@
 // Rovatune's main window: the no-drive screen, the drive screen with the library and the drive
 // lists, the header and footer buttons, and the sync engine's window side (ISyncUI).
 
-#include "AppControls.h"
 #include "VFX.Forms.h"
+#include "VFX.IconView.h"
+#include "VFX.Layouts.h"
 #include "SyncUI.h"
 
 #include <QPointer>
@@ -24,9 +25,6 @@ using TAppTaskWindow = FXTaskExecutingTemplate;
 class TForm1;
 class TTrackInfoCache;
 class QImage;
-
-using TLayoutControl = TAppLayout;
-using TIconViewControl = TAppIconView;
 
 // The engine's window interface, answered by the main window's controls and dialogs.
 class TForm1SyncUI : public ISyncUI
@@ -94,37 +92,37 @@ public:
     std::function<QString()> PickDrive;
 
     // --- the window's parts, named as in the window's description --------------------------
-    TLayoutControl *FXLayout1;  // header
-    TIconViewControl *FXIconView1;
+    VFX::Layouts::FXLayout *FXLayout1;  // header
+    FXIconView *FXIconView1;
     FXTextBox *FXTextBox1, *FXTextBox2;
     FXButton *FXButton2, *FXButton9;
-    TLayoutControl *FXLayout5;  // no-drive screen
-    TIconViewControl *FXIconView2;
+    VFX::Layouts::FXLayout *FXLayout5;  // no-drive screen
+    FXIconView *FXIconView2;
     FXTextBox *FXTextBox4, *FXTextBox5;
-    TLayoutControl *FXLayout6, *FXLayout8;
+    VFX::Layouts::FXLayout *FXLayout6, *FXLayout8;
     FXButton *FXButton1, *FXButton3;
-    TLayoutControl *FXLayout7;  // drive screen
-    TLayoutControl *FXLayout9, *FXLayout11, *FXLayout12, *FXLayout13;
+    VFX::Layouts::FXLayout *FXLayout7;  // drive screen
+    VFX::Layouts::FXLayout *FXLayout9, *FXLayout11, *FXLayout12, *FXLayout13;
     FXButton *FXButton4, *FXButton8;
     FXValueTextBox *FXValueTextBox2;
-    TLayoutControl *FXLayout14, *FXLayout20, *FXLayout16;
+    VFX::Layouts::FXLayout *FXLayout14, *FXLayout20, *FXLayout16;
     FXValueTextBox *FXValueTextBox5, *FXValueTextBox3;
     FXButton *FXButton12, *FXButton7, *FXButton5, *FXButton10;
     FXEdit *FXEdit1;
     FXLinearControlList *FXLinearControlList2;
     FXCheckBox *FXCheckBox1;
-    TIconViewControl *FXIconView4;
+    FXIconView *FXIconView4;
     FXTextBox *FXTextBox9;
     FXProgress *FXProgress1;
-    TLayoutControl *FXLayout15, *FXLayout21, *FXLayout18;
+    VFX::Layouts::FXLayout *FXLayout15, *FXLayout21, *FXLayout18;
     FXValueTextBox *FXValueTextBox6, *FXValueTextBox4;
     FXButton *FXButton13, *FXButton6, *FXButton11;
     FXEdit *FXEdit2;
     FXLinearControlList *FXLinearControlList1;
-    TIconViewControl *FXIconView3, *FXIconView5;
+    FXIconView *FXIconView3, *FXIconView5;
     FXTextBox *FXTextBox8;
     FXProgress *FXProgress2;
-    TLayoutControl *FXLayout3;  // footer
+    VFX::Layouts::FXLayout *FXLayout3;  // footer
     FXValueTextBox *FXValueTextBox1;
     FXButton *FXButton14;
     FXTextBox *FXTextBox3;
@@ -181,7 +179,7 @@ private:
     void CloseTask();
 
     // Fills a list template's picture slot with a track's picture, or the default glyph.
-    void ShowTrackPicture(TIconViewControl *View, const QImage &Picture);
+    void ShowTrackPicture(FXIconView *View, const QImage &Picture);
 
     TForm1SyncUI FSyncUI;
     std::unique_ptr<TTrackInfoCache> FFileCache;

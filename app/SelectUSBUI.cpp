@@ -44,17 +44,16 @@ TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sou
     setMaximumWidth(400);
     resize(400, 470);
 
-    auto *header = new TAppLayout(this);
+    auto *header = new VFX::Layouts::FXLayout(this);
     header->resize(400, 78);
     header->SetAlign(FXAlign::Top);
-    FXIconView1 = new TAppIconView(header);
+    FXIconView1 = new FXIconView(header);
     FXIconView1->Image()->SetGlyphs(IconGlyph(kGlyphUsb));
-    FXIconView1->SetUseAccentColor(true);
-    FXIconView1->SetAccentColor(ThemeManager->AccentColor());
+    FXIconView1->SetUseAccentAsForeground(true);
     FXIconView1->resize(48, 48);
     SetMargins(FXIconView1, 16, 15, 10, 15);
     FXIconView1->SetAlign(FXAlign::Left);
-    auto *titles = new TAppLayout(header);
+    auto *titles = new VFX::Layouts::FXLayout(header);
     SetMargins(titles, 0, 14, 10, 10);
     titles->SetAlign(FXAlign::Client);
     FXTextBox1 = new FXTextBox(titles);
@@ -69,8 +68,8 @@ TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sou
     FXTextBox2->resize(100, 24);
     FXTextBox2->SetAlign(FXAlign::Top);
 
-    auto *buttons = new TAppLayout(this);
-    buttons->SetFill(TAppFill::Content);
+    auto *buttons = new VFX::Layouts::FXLayout(this);
+    buttons->SetBackgroundColor(FXBackgroundColor::Content);
     buttons->resize(400, 56);
     buttons->SetAlign(FXAlign::Bottom);
     FXButton1 = new FXButton(buttons);
@@ -90,7 +89,7 @@ TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sou
     FXButton2->SetAlign(FXAlign::Left);
     FXButton2->OnClick = [this](QWidget *s) { FXButton2Click(s); };
 
-    FXLayout6 = new TAppLayout(this);
+    FXLayout6 = new VFX::Layouts::FXLayout(this);
     FXLayout6->resize(400, 44);
     FXLayout6->SetAlign(FXAlign::Bottom);
     FXTextBox5 = new FXTextBox(FXLayout6);
@@ -115,9 +114,9 @@ TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sou
     FXLinearControlList1->SetBackgroundColorItems(FXBackgroundColor::Content);
     SetMargins(FXLinearControlList1, 12, 0, 12, 6);
     FXLinearControlList1->SetAlign(FXAlign::Client);
-    FXIconView2 = new TAppIconView;
+    FXIconView2 = new FXIconView;
     FXIconView2->Image()->SetGlyphs(IconGlyph(kGlyphUsb));
-    FXIconView2->ImageScale = 0.8;
+    FXIconView2->SetScale(0.8);
     FXIconView2->setGeometry(10, 10, 35, 35);
     FXLinearControlList1->AddControlToItem(FXIconView2);
     FXTextBox3 = new FXTextBox;

@@ -2,9 +2,10 @@
 // The USB drive picker: lists the drives attached through USB with their capacity (found on a
 // worker thread, so the dialog opens at once) and returns the root of the one selected.
 
-#include "AppControls.h"
 #include "Platform.Drives.h"
 #include "VFX.Forms.h"
+#include "VFX.IconView.h"
+#include "VFX.Layouts.h"
 
 #include <QList>
 #include <QString>
@@ -33,12 +34,12 @@ public:
     void LoadStorageDevices();
     bool Indexing() const { return FIndexing; }
 
-    TAppIconView *FXIconView1;
+    FXIconView *FXIconView1;
     FXTextBox *FXTextBox1, *FXTextBox2;
     FXLinearControlList *FXLinearControlList1;
-    TAppIconView *FXIconView2;
+    FXIconView *FXIconView2;
     FXTextBox *FXTextBox3, *FXTextBox4;
-    TAppLayout *FXLayout6;
+    VFX::Layouts::FXLayout *FXLayout6;
     FXTextBox *FXTextBox5;
     FXProgress *FXProgress1;
     FXButton *FXButton1, *FXButton2;

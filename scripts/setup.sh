@@ -7,6 +7,8 @@ packages=(
   # build
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools
+  # the blur material reads the screen from the X server directly
+  libxcb1-dev
   libgtest-dev libgmock-dev libicu-dev
   # fonts: a sans-serif for text, an icon font for the toolkit's glyphs
   fonts-dejavu-core fonts-material-design-icons-iconfont fontconfig

@@ -4,9 +4,11 @@
 // background. The pictures are made once per process and shared by every material; the blur
 // routines (GaussianBlur, BlurBitmap) are here too.
 //
-// Capture: QScreen::grabWindow(0) over every screen of the desktop. Where the platform refuses
-// captures (Wayland, the offscreen and minimal platforms) no picture is made and the material
-// shows a plain picture in the look's interior background instead (see docs/platform.md).
+// Capture: on X11 straight from the root window (only the pixels the blur's reduced copy keeps,
+// for the screenshot), elsewhere QScreen::grabWindow(0) over every screen of the desktop. Where
+// the platform refuses captures (Wayland, the offscreen and minimal platforms) no picture is made
+// and the material shows a plain picture in the look's interior background instead (see
+// docs/platform.md).
 
 #include "VFX.Controls.h"
 
@@ -46,7 +48,9 @@ namespace FXBlurPictures {
 QRect DesktopRect();
 // False where the platform refuses screen captures.
 bool CaptureAllowed();
-// The picture of a version (null while none was made, always for None).
+// The picture of a version (null while none was made, always for None). It is drawn stretched
+// over its PictureArea: the screenshot is kept as blurred, reduced (BlurWorkSize of its area with
+// scale 8), and enlarged with bilinear interpolation when painted, only where a material shows it.
 const QImage &Picture(FXBlurVersion Version);
 // The desktop rectangle a picture shows (the whole desktop, or the part of it captured for the
 // screenshot); empty without a picture.

@@ -88,6 +88,7 @@ void FXCustomLayout::SetKeepSolid(bool Value)
     if (Value == FKeepSolid)
         return;
     FKeepSolid = Value;
+    UpdateOpaque();
     Redraw();
 }
 
@@ -98,6 +99,16 @@ void FXCustomLayout::SetBackgroundColor(FXBackgroundColor Value)
     FBackgroundColor = Value;
     Redraw();
     RedrawChildren();
+}
+
+void FXCustomLayout::SetRoundness(int Value)
+{
+    Value = std::max(Value, 0);
+    if (Value == FRoundness)
+        return;
+    FRoundness = Value;
+    UpdateOpaque(); // before the paint: the parent must draw under the corners
+    Redraw();
 }
 
 void FXCustomLayout::SetAutoSize(bool Value)
@@ -135,14 +146,26 @@ void FXCustomLayout::UpdateColors()
 void FXCustomLayout::UpdateOpaque()
 {
     // An opaque surface lets the window system move its pixels when it scrolls.
-    setAttribute(Qt::WA_OpaquePaintEvent, (!Transparent() || FKeepSolid) && EffectiveOpacity() >= 1.0);
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 (FKeepSolid || (!Transparent() && FRoundness == 0)) && EffectiveOpacity() >= 1.0);
 }
 
 void FXCustomLayout::PaintBuffer(QPainter &Canvas)
 {
     UpdateOpaque();
-    if (!Transparent() || FKeepSolid)
+    if (FKeepSolid || (!Transparent() && FRoundness == 0)) {
         Canvas.fillRect(rect(), ToQColor(Background()));
+    } else if (!Transparent()) {
+        Canvas.setRenderHint(QPainter::Antialiasing);
+        FillRoundRect(Canvas, QRectF(rect()), FRoundness, ToQColor(Background()));
+    }
+}
+
+void FXCustomLayout::resizeEvent(QResizeEvent *e)
+{
+    FXContainerWindowsControl::resizeEvent(e);
+    if (OnResize)
+        OnResize(this);
 }
 
 bool FXCustomLayout::event(QEvent *e)

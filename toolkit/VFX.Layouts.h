@@ -61,13 +61,20 @@ public:
     void SetBackgroundColor(FXBackgroundColor Value);
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
+    // Corner ellipse size of the filled area, as a button's (0: square). Rounded corners show
+    // what lies behind the layout; KeepSolid still fills the whole area.
+    int Roundness() const { return FRoundness; }
+    void SetRoundness(int Value);
     // The colour behind the children: background or interior, by BackgroundColor.
     FXColor Background() const override;
+    // After every size change, once the children are realigned.
+    std::function<void(QWidget *Sender)> OnResize;
 
 protected:
     void UpdateColors() override;
     void PaintBuffer(QPainter &Canvas) override;
     bool event(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     // Runs when children come, go, move, resize, show or hide.
     virtual void ChildrenChanged() {}
     bool eventFilter(QObject *Watched, QEvent *e) override;
@@ -79,6 +86,7 @@ private:
     FXCompleteColorSet *FDrawColors;
     bool FKeepSolid = false;
     bool FAutoSize = false;
+    int FRoundness = 0;
     FXBackgroundColor FBackgroundColor = FXBackgroundColor::Background;
 };
 

@@ -1,8 +1,9 @@
 // Opens a popup menu of 20 items and prints the median time from the call to its first painted
-// frame: the first opening (window built) and later openings (window kept, or freed on close).
-// Goal: under 30 ms. Under a real X server (xvfb-run) the backdrop's screen capture and blur are
-// part of the figure; the offscreen platform refuses captures.
-//   vfx_popup_bench [rounds]
+// frame, with the backdrop's screen capture kept (less than a second old, as when a menu opens
+// again soon) and with a fresh one (a second after the last, as when a menu opens after a pause).
+// Goal: under 30 ms. Under a real X server (xvfb-run) the capture and its blur are part of the
+// figure; the offscreen platform refuses captures (plain backdrop).
+//   vfx_popup_bench [rounds] [fresh-capture rounds]
 #include "VFX.BlurMaterial.h"
 #include "VFX.Button.h"
 #include "VFX.PopupMenu.h"
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const int freshRounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
     // A form as the programs have one open before any menu: its text has loaded the fonts.
     QWidget form;
     form.resize(400, 300);
@@ -101,11 +103,14 @@ int main(int argc, char **argv)
     }
     menu->Items()->Item(0)->Checked = true;
 
-    std::vector<double> first, kept, rebuilt, captured;
+    std::vector<double> kept, rebuilt;
     std::vector<double> cpuRebuilt, cpuKept;
+    double first = 0;
     for (int r = 0; r < rounds; ++r) {
         rebuilt.push_back(OpenOnce(menu));
         cpuRebuilt.push_back(GCpu.back());
+        if (r == 0)
+            first = rebuilt.back();
         menu->CloseMenu(false);
         QApplication::processEvents();
         kept.push_back(OpenOnce(menu));
@@ -114,29 +119,48 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    first.push_back(rebuilt.front());
-    // A window built more than a second after the last capture takes a new one.
-    std::vector<double> cpuCaptured;
-    for (int r = 0; r < 4; ++r) {
+    // The first round built the fonts' caches and took the first capture.
+    if (rounds > 1) {
+        rebuilt.erase(rebuilt.begin());
+        cpuRebuilt.erase(cpuRebuilt.begin());
+    }
+    // More than a second after the last capture a menu captures anew; its window is built anew
+    // too (the slower of the two window cases). The capture alone is timed in rounds of its own.
+    std::vector<double> captured, cpuCaptured, captureOnly, cpuCaptureOnly;
+    for (int r = 0; r < freshRounds; ++r) {
         QThread::msleep(1100);
         captured.push_back(OpenOnce(menu));
         cpuCaptured.push_back(GCpu.back());
+        const QRect body = menu->MenuRect();
         menu->CloseMenu(true);
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1100);
+        const double c0 = ProcessCpuMs();
+        QElapsedTimer t;
+        t.start();
+        FXBlurPictures::Synchronise(FXBlurVersion::Screenshot, body);
+        captureOnly.push_back(t.nsecsElapsed() / 1e6);
+        cpuCaptureOnly.push_back(ProcessCpuMs() - c0);
     }
     QFile load(QStringLiteral("/proc/loadavg"));
     const QByteArray loadavg = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
-    std::printf("platform %s, capture %s, load average %s (captures wait for the X server)\n",
-                qPrintable(QGuiApplication::platformName()),
-                FXBlurPictures::CaptureAllowed() ? "on" : "refused (plain backdrop)", loadavg.constData());
-    std::printf("popup menu of 20 items to first painted frame: first opening %.2f ms\n", first.front());
-    std::printf("  window built anew (closed with FreeMem): median %.2f ms wall, %.2f ms CPU (goal < 30 ms) %s\n",
-                Median(rebuilt), Median(cpuRebuilt), Median(rebuilt) < 30 ? "ok" : "MISSED");
-    std::printf("  window kept from the last opening:       median %.2f ms wall, %.2f ms CPU (goal < 30 ms) %s\n",
-                Median(kept), Median(cpuKept), Median(kept) < 30 ? "ok" : "MISSED");
-    std::printf("  window built with a new screen capture:  median %.2f ms wall, %.2f ms CPU (goal < 30 ms) %s\n",
-                Median(captured), Median(cpuCaptured), Median(captured) < 30 ? "ok" : "MISSED");
+    const bool capture = FXBlurPictures::CaptureAllowed();
+    std::printf("platform %s, screen capture %s, load average %s\n", qPrintable(QGuiApplication::platformName()),
+                capture ? "on" : "refused (plain backdrop)", loadavg.constData());
+    std::printf("popup menu of 20 items, call to first painted frame (goal < 30 ms); medians, wall and CPU of this process:\n");
+    auto line = [](const char *what, const std::vector<double> &wall, const std::vector<double> &cpu) {
+        std::printf("  %-48s %7.2f ms wall %6.2f ms CPU  %s\n", what, Median(wall), Median(cpu),
+                    Median(wall) < 30 ? "ok" : "MISSED");
+    };
+    line(capture ? "kept capture, window kept" : "window kept", kept, cpuKept);
+    line(capture ? "kept capture, window built anew" : "window built anew", rebuilt, cpuRebuilt);
+    line(capture ? "FRESH capture, window built anew" : "window built anew after a 1 s pause", captured, cpuCaptured);
+    if (capture)
+        std::printf("  %-48s %7.2f ms wall %6.2f ms CPU\n", "  of which the fresh capture and its blur",
+                    Median(captureOnly), Median(cpuCaptureOnly));
+    std::printf("  first opening of the process (window, caches, capture): %.2f ms\n", first);
+    std::printf("  rounds: %d kept, %d fresh\n", rounds, freshRounds);
     delete menu;
     return 0;
 }

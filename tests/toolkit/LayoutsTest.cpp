@@ -351,6 +351,37 @@ TEST_F(VfxLayouts, LayoutsFillWithTheirColourAndTellItToTheirChildren)
     EXPECT_EQ(FromQColor(layout->grab().toImage().pixelColor(99, 99)), FXColor(0x123456));
 }
 
+TEST_F(VfxLayouts, RoundedLayoutsShowTheirParentInTheCornersAndReportResizes)
+{
+    auto *outer = new VFX::Layouts::FXLayout(&window);
+    outer->setGeometry(0, 0, 200, 200);
+    outer->SetBackgroundColor(FXBackgroundColor::Content);
+    auto *inner = new VFX::Layouts::FXLayout(outer);
+    inner->setGeometry(20, 20, 100, 100);
+    QList<QSize> sizes;
+    inner->OnResize = [&](QWidget *s) { sizes << s->size(); };
+    Show();
+    const FXColor back = ThemeManager->SystemColor()->BackGround();
+    const FXColor content = ThemeManager->SystemColor()->BackGroundInterior();
+    ASSERT_NE(back, content);
+    auto at = [&](int x, int y) { return FromQColor(window.grab().toImage().pixelColor(x, y)); };
+    EXPECT_EQ(at(20, 20), back); // square by default
+    inner->SetRoundness(24);
+    EXPECT_EQ(at(20, 20), content);
+    EXPECT_EQ(at(119, 119), content);
+    EXPECT_EQ(at(70, 70), back);
+    EXPECT_EQ(at(70, 20), back); // the edges stay straight
+    // KeepSolid fills the corners too.
+    inner->SetKeepSolid(true);
+    EXPECT_EQ(at(20, 20), back);
+
+    inner->resize(150, 60);
+    EXPECT_EQ(sizes.value(sizes.size() - 1), QSize(150, 60));
+    // An aligned layout reports the size its parent's alignment gave it.
+    inner->SetAlign(FXAlign::Client);
+    EXPECT_EQ(sizes.value(sizes.size() - 1), QSize(200, 200));
+}
+
 TEST_F(VfxLayouts, ScrollBoxPlaysTheWheelOutInTwentyPixelTicks)
 {
     auto *box = new FXScrollBox(&window);

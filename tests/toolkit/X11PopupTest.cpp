@@ -11,6 +11,7 @@
 #include "VFX.ThemeManager.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -101,7 +102,7 @@ void Inner()
     const QImage picture = FXBlurPictures::Picture(FXBlurVersion::Screenshot);
     const QRect captured = FXBlurPictures::PictureArea(FXBlurVersion::Screenshot);
     EXPECT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), captured.size());
+    EXPECT_EQ(picture.size(), BlurWorkSize(captured.size(), 8));
     EXPECT_TRUE(captured.contains(menu.MenuRect().adjusted(-FXBlurPictures::ScreenshotMargin, 0, 0, 0)));
     EXPECT_LT(captured.width() * captured.height(), FXBlurPictures::DesktopRect().width() * FXBlurPictures::DesktopRect().height() / 2);
 
@@ -144,12 +145,80 @@ void Inner()
     EXPECT_FALSE(menu.IsOpen());
 }
 
-TEST(VfxX11, PopupMenuWithSubmenuOpensBesideItsAnchorAndClosesOnEscape)
+// A screen of noise (no two neighbours alike, so a backdrop that read other pixels than a
+// full capture would differ), the backdrop's picture of a menu's area against the full capture
+// blurred as BlurBitmap does it.
+void InnerBackdropMatchesFullCapture()
 {
-    if (qEnvironmentVariableIsSet(InnerFlag)) {
-        Inner();
-        return;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QImage noise(screen.size(), QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            quint32 v = quint32(x) * 2654435761u ^ quint32(y) * 2246822519u;
+            v ^= v >> 13;
+            v *= 3266489917u;
+            noise.setPixel(x, y, 0xFF000000u | (v & 0xFFFFFFu));
+        }
+    struct Picture : QWidget
+    {
+        QImage Image;
+        void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, Image); }
+    } wall;
+    wall.Image = noise;
+    wall.setWindowFlags(Qt::FramelessWindowHint);
+    wall.setGeometry(screen);
+    wall.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wall));
+    QScreen *qs = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(WaitFor([&] { return qs->grabWindow(0, 0, 0, screen.width(), screen.height()).toImage().convertToFormat(QImage::Format_RGB32) == noise; }));
+
+    // Bodies at odd places and sizes, one at the screen's corner (its area clipped).
+    for (const QRect body : {QRect(203, 151, 317, 301), QRect(40, 60, 250, 500), QRect(1100, 700, 180, 100)}) {
+        SCOPED_TRACE(::testing::Message() << body.x() << "," << body.y() << " " << body.width() << "x" << body.height());
+        // Each area reaches beyond the last one's: captured anew.
+        FXBlurPictures::Synchronise(FXBlurVersion::Screenshot, body);
+        const int m = FXBlurPictures::ScreenshotMargin;
+        const QRect area = body.adjusted(-m, -m, m, m) & screen;
+        ASSERT_EQ(FXBlurPictures::PictureArea(FXBlurVersion::Screenshot), area);
+        const QImage kept = FXBlurPictures::Picture(FXBlurVersion::Screenshot);
+        ASSERT_EQ(kept.size(), BlurWorkSize(area.size(), 8));
+
+        // The reduced, blurred copy of a full capture of the area, pixel for pixel.
+        const QImage full = noise.copy(area);
+        QImage work = full.scaled(BlurWorkSize(area.size(), 8), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                          .convertToFormat(QImage::Format_RGB888);
+        GaussianBlur(work, 3);
+        EXPECT_TRUE(kept.convertToFormat(QImage::Format_RGB32) == work.convertToFormat(QImage::Format_RGB32))
+            << "the reduced picture read other pixels than a full capture's reduced copy";
+
+        // A material over the body shows the full capture after BlurBitmap, within rounding.
+        QImage blurred = full;
+        BlurBitmap(blurred, 3, 8, false);
+        QWidget holder;
+        holder.setGeometry(body.topLeft().x(), body.topLeft().y(), body.width(), body.height());
+        auto *material = new FXBlurMaterial(&holder);
+        material->SetRefreshMode(FXGlassRefreshMode::Manual);
+        material->SetVersion(FXBlurVersion::Screenshot);
+        material->SetEnableTinting(false);
+        material->setGeometry(0, 0, body.width(), body.height());
+        ASSERT_EQ(material->mapToGlobal(QPoint(0, 0)), body.topLeft());
+        const QImage shown = material->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = blurred.copy(body.translated(-area.topLeft())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 2);
     }
+}
+
+// Runs the calling test again under xvfb-run on the xcb platform, where it runs its inner part.
+void RunUnderXvfb()
+{
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
         GTEST_SKIP() << "needs xvfb-run (Debian xvfb) and xwininfo (x11-utils) to start a real X server";
@@ -169,6 +238,22 @@ TEST(VfxX11, PopupMenuWithSubmenuOpensBesideItsAnchorAndClosesOnEscape)
     const QString out = QString::fromLocal8Bit(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+TEST(VfxX11, PopupMenuWithSubmenuOpensBesideItsAnchorAndClosesOnEscape)
+{
+    if (qEnvironmentVariableIsSet(InnerFlag))
+        Inner();
+    else
+        RunUnderXvfb();
+}
+
+TEST(VfxX11, ScreenshotBackdropShowsTheBlurOfAFullCapture)
+{
+    if (qEnvironmentVariableIsSet(InnerFlag))
+        InnerBackdropMatchesFullCapture();
+    else
+        RunUnderXvfb();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
+#include "VFX.Colors.h"
 #include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
 #include "VFX.Lists.h"
@@ -95,7 +96,7 @@ protected:
             s.Picture = Form->FXIconView3->Image()->IconType() == FXIconType::Image;
             s.Marker = !Form->FXIconView5->isHidden();
             s.MarkerGlyph = Form->FXIconView5->Image()->SelectSegoe();
-            s.MarkerColor = Form->FXIconView5->AccentColor();
+            s.MarkerColor = Form->FXIconView5->DrawColors()->Accent();
         }
         return s;
     }
