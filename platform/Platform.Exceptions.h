@@ -25,6 +25,13 @@ public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
 
+// An operation the object cannot do in its present state.
+class EInvalidOperation : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // A failed operating-system call; the message names the operation and the object and ends
 // with the system's error text.
 class EOSError : public Exception

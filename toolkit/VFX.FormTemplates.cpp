@@ -4,6 +4,7 @@
 #include "VFX.Colors.h"
 #include "VFX.Forms.h"
 #include "VFX.Graphics.h"
+#include "VFX.Hint.h"
 #include "VFX.IconFont.h"
 #include "VFX.IconSelect.h"
 #include "VFX.Layouts.h"
@@ -231,6 +232,7 @@ void FXFillForm::UpdateTheme(bool UpdateChildren)
         FBackground = ThemeManager->SystemColor()->BackGround();
         FForeground = ThemeManager->SystemColor()->ForeGround();
     }
+    FXApplicationHints::SetHintWindowClass(FXApplicationHints::TooltipClassFor(dark));
     update();
     if (OnThemeChange)
         OnThemeChange(this, FXThemeType::AppTheme);

@@ -4,6 +4,7 @@
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
 #include "VFX.Graphics.h"
+#include "VFX.Hint.h"
 #include "VFX.ThemeManager.h"
 
 #include <QApplication>
@@ -257,6 +258,7 @@ void FXCustomForm::UpdateTheme(bool UpdateChildren)
     const FXColor previous = FTargetColor;
     FTargetColor = bg;
     FForeground = fg;
+    FXApplicationHints::SetHintWindowClass(FXApplicationHints::TooltipClassFor(ThemeManager->DarkTheme()));
 
     FThemeFade.reset();
     if (isVisible() && AllowThemeChangeAnimation && previous != bg) {

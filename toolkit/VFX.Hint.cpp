@@ -142,6 +142,10 @@ void FXDarkTooltip::LoadColors(bool)
 
 namespace {
 
+// The hint window class the forms chose; kept apart from the watcher so that choosing it does
+// not start watching every event of a program that shows no hints.
+const QMetaObject *GHintWindowClass = nullptr;
+
 class HintWatcher : public QObject
 {
 public:
@@ -174,14 +178,7 @@ public:
                 owner = c;
         if (!owner)
             return false;
-        const bool dark = ThemeManager->DarkTheme();
-        // The window class follows the look.
-        if (FWindow && (qobject_cast<FXDarkTooltip *>(FWindow) != nullptr) != dark) {
-            delete FWindow.data();
-            FWindow = nullptr;
-        }
-        if (!FWindow)
-            FWindow = dark ? static_cast<FXCustomTooltip *>(new FXDarkTooltip) : new FXLightTooltip;
+        EnsureClass(EffectiveClass());
         FOwner = owner;
         const int maxWidth = 400;
         QRect r = FWindow->CalcHintRect(maxWidth, owner->Hint());
@@ -201,15 +198,36 @@ public:
     }
     void timerEvent(QTimerEvent *) override { FXApplicationHints::Hide(); }
 
+    const QMetaObject *EffectiveClass() const
+    {
+        return GHintWindowClass ? GHintWindowClass : FXApplicationHints::TooltipClassFor(ThemeManager->DarkTheme());
+    }
+    // Makes the hint window one of Class; an open hint moves into the new window.
+    void EnsureClass(const QMetaObject *Class)
+    {
+        if (FWindow && FWindow->metaObject() == Class)
+            return;
+        QPointer<FXCustomTooltip> old = FWindow;
+        FWindow = qobject_cast<FXCustomTooltip *>(Class->newInstance());
+        if (!FWindow) // not a tooltip class, or no invokable constructor
+            FWindow = new FXLightTooltip;
+        if (old) {
+            if (old->isVisible())
+                FWindow->ActivateHint(old->BodyRect(), old->Text());
+            old->hide();
+            old->deleteLater();
+        }
+    }
+
     QPointer<FXCustomTooltip> FWindow;
     QPointer<QWidget> FOwner;
     QBasicTimer FTimer;
 };
 
-HintWatcher *Watcher()
+HintWatcher *Watcher(bool Create = true)
 {
     static HintWatcher *w = nullptr;
-    if (!w && qApp) {
+    if (!w && qApp && Create) {
         w = new HintWatcher;
         w->setParent(qApp);
         qApp->installEventFilter(w);
@@ -223,6 +241,27 @@ HintWatcher *Watcher()
 void FXApplicationHints::Install()
 {
     Watcher();
+}
+
+const QMetaObject *FXApplicationHints::TooltipClassFor(bool Dark)
+{
+    return Dark ? &FXDarkTooltip::staticMetaObject : &FXLightTooltip::staticMetaObject;
+}
+
+const QMetaObject *FXApplicationHints::HintWindowClass()
+{
+    return GHintWindowClass;
+}
+
+void FXApplicationHints::SetHintWindowClass(const QMetaObject *Class)
+{
+    if (Class == GHintWindowClass)
+        return;
+    GHintWindowClass = Class;
+    // Only an open hint needs a window now; a hidden one is made at the next hint.
+    HintWatcher *w = Watcher(false);
+    if (w && w->FWindow && w->FWindow->isVisible())
+        w->EnsureClass(w->EffectiveClass());
 }
 
 FXCustomTooltip *FXApplicationHints::Window()

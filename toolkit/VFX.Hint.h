@@ -24,7 +24,7 @@ class FXCustomTooltip : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FXCustomTooltip(QWidget *Parent = nullptr);
+    Q_INVOKABLE explicit FXCustomTooltip(QWidget *Parent = nullptr);
 
     bool ShowShadow() const { return FShowShadow; }
     void SetShowShadow(bool Value);
@@ -62,7 +62,7 @@ class FXLightTooltip : public FXCustomTooltip
 {
     Q_OBJECT
 public:
-    explicit FXLightTooltip(QWidget *Parent = nullptr);
+    Q_INVOKABLE explicit FXLightTooltip(QWidget *Parent = nullptr);
     void LoadColors(bool Dark) override;
 };
 
@@ -70,16 +70,24 @@ class FXDarkTooltip : public FXCustomTooltip
 {
     Q_OBJECT
 public:
-    explicit FXDarkTooltip(QWidget *Parent = nullptr);
+    Q_INVOKABLE explicit FXDarkTooltip(QWidget *Parent = nullptr);
     void LoadColors(bool Dark) override;
 };
 
 // The application's hint window: shows the Hint of the toolkit control under a resting pointer
-// (Qt's tool-tip event), in FXLightTooltip or FXDarkTooltip by the look; hides on a press, a key,
-// the wheel, leaving the control or after a few seconds.
+// (Qt's tool-tip event) in a window of the hint window class; hides on a press, a key, the
+// wheel, leaving the control or after a few seconds.
 namespace FXApplicationHints {
 // Installs the watcher once (controls do it when they get a hint).
 void Install();
+// The class of the hint window: FXLightTooltip, FXDarkTooltip or another FXCustomTooltip
+// with an invokable constructor. Forms switch it with their look when they update their theme
+// (SetHintWindowClass(&FXDarkTooltip::staticMetaObject)); a hint open at the switch is shown
+// again in the new class. Null (before any form set it): the class follows the theme's look.
+const QMetaObject *HintWindowClass();
+void SetHintWindowClass(const QMetaObject *Class);
+// The dark or light tooltip class.
+const QMetaObject *TooltipClassFor(bool Dark);
 // The shown hint window, or null.
 FXCustomTooltip *Window();
 void Hide();

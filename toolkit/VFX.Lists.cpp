@@ -916,17 +916,16 @@ void FXCustomLinearDrawList::CollectInBounds(std::vector<TRectSet> &Out) const
 
 // --- FXControlContainer -----------------------------------------------------------------------
 
-FXControlContainer::FXControlContainer(QWidget *Parent) : FXContainerWindowsControl(Parent)
+FXControlContainer::FXControlContainer(QWidget *Parent) : FXLayout(Parent)
 {
-    SetTransparent(false);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void FXControlContainer::SetBackgroundColor(FXColor Value)
+void FXControlContainer::SetItemColor(FXColor Value)
 {
-    if (Value == FBackgroundColor)
+    if (Value == FItemColor)
         return;
-    FBackgroundColor = Value;
+    FItemColor = Value;
     Redraw();
 }
 
@@ -989,7 +988,7 @@ void FXLinearControlList::childEvent(QChildEvent *e)
 void FXLinearControlList::DrawItem(int Index, const QRect &ARect, QPainter &Canvas)
 {
     QPointer<FXLinearControlList> guard(this);
-    FContainer->SetBackgroundColor(ItemColor(Index));
+    FContainer->SetItemColor(ItemColor(Index));
     FXCustomLinearDrawList::DrawItem(Index, ARect, Canvas);
     if (!guard)
         return;

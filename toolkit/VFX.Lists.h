@@ -15,6 +15,7 @@
 // binary search over the laid-out items), so 100,000 items paint as fast as 100.
 
 #include "VFX.Controls.h"
+#include "VFX.Layouts.h"
 #include "VFX.Scrollbar.h"
 
 #include <QImage>
@@ -264,22 +265,24 @@ private:
     std::vector<int> FOrder;
 };
 
-// The template of a control list: a plain container in the item colour that accepts only toolkit
-// controls. It is never shown itself; the list renders it once per drawn item.
-class FXControlContainer : public FXContainerWindowsControl
+// The template of a control list: a layout (FXLayout: padding, aligned children, theme) filled
+// with the colour of the item being drawn, that accepts only toolkit controls. It is never shown
+// itself; the list renders it once per drawn item.
+class FXControlContainer : public VFX::Layouts::FXLayout
 {
     Q_OBJECT
 public:
     explicit FXControlContainer(QWidget *Parent = nullptr);
-    FXColor BackgroundColor() const { return FBackgroundColor; }
-    void SetBackgroundColor(FXColor Value);
-    FXColor Background() const override { return FBackgroundColor; }
+    // The colour of the item being drawn: the layout's fill behind the children.
+    FXColor ItemColor() const { return FItemColor; }
+    void SetItemColor(FXColor Value);
+    FXColor Background() const override { return FItemColor; }
     // Reparents a toolkit control into the container; anything else throws
     // "Only VFX Base control are accepted".
     void InsertControl(QWidget *AControl);
 
 private:
-    FXColor FBackgroundColor = 0;
+    FXColor FItemColor = 0;
 };
 
 class FXLinearControlList : public FXCustomLinearDrawList

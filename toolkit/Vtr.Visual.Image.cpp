@@ -3,6 +3,9 @@
 #include "VFX.Colors.h"
 #include "VFX.Types.h"
 
+#include "Platform.Exceptions.h"
+
+#include <QImageReader>
 #include <QMovie>
 #include <QPainter>
 
@@ -19,6 +22,56 @@ QSize ScaledSize(const QSize &Box, const QSize &Pic, bool Cover)
     if (fullHeight)
         return QSize(VFX::Trunc(double(Pic.width()) * Box.height() / Pic.height()), Box.height());
     return QSize(Box.width(), VFX::Trunc(h));
+}
+
+TGraphicKind KindOfFormat(const QByteArray &Format)
+{
+    const QByteArray f = Format.toLower();
+    if (f.isEmpty())
+        return TGraphicKind::None;
+    if (f == "bmp" || f == "dib")
+        return TGraphicKind::Bitmap;
+    if (f == "png")
+        return TGraphicKind::Png;
+    if (f == "jpeg" || f == "jpg")
+        return TGraphicKind::Jpeg;
+    if (f == "gif")
+        return TGraphicKind::Gif;
+    if (f == "ico" || f == "cur" || f == "icns")
+        return TGraphicKind::Icon;
+    if (f == "svg" || f == "svgz" || f == "emf" || f == "wmf")
+        return TGraphicKind::Metafile;
+    return TGraphicKind::Other;
+}
+
+bool HasSeeThroughPixels(const QImage &Img)
+{
+    if (Img.isNull() || !Img.hasAlphaChannel())
+        return false;
+    // Alpha sits in the top byte of both 32-bit forms; others are converted once.
+    const bool direct = Img.format() == QImage::Format_ARGB32 || Img.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage argb = direct ? Img : Img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
+// The picture with every pixel of its bottom-left colour made see-through.
+QImage KeyedByBottomLeft(const QImage &Img)
+{
+    QImage out = Img.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = out.pixel(0, out.height() - 1);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if (line[x] == key)
+                line[x] = 0;
+    }
+    return out;
 }
 
 } // namespace
@@ -66,13 +119,14 @@ CImage::CImage(QWidget *Parent) : QWidget(Parent)
 
 CImage::~CImage() = default;
 
-void CImage::SetPicture(const QImage &Value)
+void CImage::SetPicture(const QImage &Value, TGraphicKind Kind)
 {
     if (FMovie) {
         delete FMovie;
         FMovie = nullptr;
     }
     FPicture = Value;
+    FKind = Value.isNull() ? TGraphicKind::None : Kind;
     PictureChanged();
 }
 
@@ -84,9 +138,11 @@ bool CImage::LoadFromFile(const QString &Path)
         SetPicture(QImage());
         return false;
     }
+    const TGraphicKind kind = KindOfFormat(QImageReader(Path).format());
     if (movie->frameCount() > 1) {
         SetPicture(QImage());
         FMovie = movie;
+        FKind = kind;
         connect(FMovie, &QMovie::frameChanged, this, [this] {
             FPicture = FMovie->currentImage();
             update();
@@ -98,7 +154,7 @@ bool CImage::LoadFromFile(const QString &Path)
     }
     delete movie;
     QImage img(Path);
-    SetPicture(img);
+    SetPicture(img, kind);
     return !img.isNull();
 }
 
@@ -106,6 +162,13 @@ void CImage::PictureChanged()
 {
     if (FAutoSize && !FPicture.isNull())
         resize(FPicture.size());
+    // Icons and metafiles are transparent by nature and take no flag.
+    FGraphicTransparent = FKind == TGraphicKind::Icon || FKind == TGraphicKind::Metafile
+                              ? true
+                              : FKind != TGraphicKind::None && FTransparentGraphic;
+    FSeeThrough = HasSeeThroughPixels(FPicture);
+    // Animated frames bring their own transparency.
+    FKeyed = FGraphicTransparent && !FSeeThrough && !FMovie && !FPicture.isNull() ? KeyedByBottomLeft(FPicture) : QImage();
     if (FMovie) {
         // Endless loop, at the chosen speed, only when enabled.
         FMovie->setSpeed(std::max(1, FGif.AnimationSpeed));
@@ -116,6 +179,67 @@ void CImage::PictureChanged()
     }
     UpdateOpaque();
     update();
+}
+
+void CImage::SetTransparentGraphic(bool Value)
+{
+    if (Value == FTransparentGraphic)
+        return;
+    FTransparentGraphic = Value;
+    PictureChanged();
+}
+
+bool CImage::PictureTransparent() const
+{
+    return FGraphicTransparent || FSeeThrough;
+}
+
+const QImage &CImage::DrawnPicture() const
+{
+    return FKeyed.isNull() ? FPicture : FKeyed;
+}
+
+void CImage::SetDrawCache(bool Value)
+{
+    if (Value == FDrawCache)
+        return;
+    FDrawCache = Value;
+    if (FDrawCache)
+        update();
+    else
+        FCache = QImage();
+}
+
+std::unique_ptr<CImageCanvas> CImage::Canvas()
+{
+    if (FKind == TGraphicKind::None && !FMovie) {
+        QImage bitmap(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        bitmap.fill(Qt::transparent);
+        FPicture = bitmap;
+        FKind = TGraphicKind::Bitmap;
+    }
+    if (FKind != TGraphicKind::Bitmap || FMovie)
+        throw EInvalidOperation(QStringLiteral("Can only modify an image if it contains a bitmap"));
+    // Indexed and one-bit bitmaps cannot be painted on.
+    const QImage::Format f = FPicture.format();
+    if (f == QImage::Format_Indexed8 || f == QImage::Format_Mono || f == QImage::Format_MonoLSB)
+        FPicture = FPicture.convertToFormat(FPicture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                       : QImage::Format_RGB32);
+    return std::make_unique<CImageCanvas>(this);
+}
+
+CImageCanvas::CImageCanvas(CImage *Owner) : FOwner(Owner), FBitmap(Owner->FPicture)
+{
+    begin(&FBitmap);
+}
+
+CImageCanvas::~CImageCanvas()
+{
+    end();
+    if (FOwner) {
+        FOwner->FPicture = FBitmap;
+        FOwner->PictureChanged();
+    }
 }
 
 void CImage::SetGifSettings(const CImageGif &Value)
@@ -243,7 +367,7 @@ void CImage::UpdateOpaque()
 {
     // Opaque only when the picture itself is and it covers the whole control.
     bool covers = false;
-    if (!FPicture.isNull() && !FPicture.hasAlphaChannel() && FOpacity == 255 && FRotation == 0) {
+    if (!FPicture.isNull() && !PictureTransparent() && FOpacity == 255 && FRotation == 0) {
         QRect all;
         for (const QRect &r : PlacedRects())
             all |= r;
@@ -273,7 +397,7 @@ void CImage::DrawInto(QPainter &P)
             P.rotate(FRotation);
         P.scale(FFlipX ? -1 : 1, FFlipY ? -1 : 1);
         P.translate(-QRectF(n).center());
-        P.drawImage(n, FPicture);
+        P.drawImage(n, DrawnPicture());
         P.restore();
     }
 }
@@ -282,7 +406,7 @@ void CImage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     DrawInto(p);
-    if (DrawCache) {
+    if (FDrawCache) {
         if (FCache.size() != size())
             FCache = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         FCache.fill(Qt::transparent);

@@ -3,6 +3,7 @@
 
 #include "VFX.Button.h"
 #include "VFX.Colors.h"
+#include "VFX.Forms.h"
 #include "VFX.Graphics.h"
 #include "VFX.Hint.h"
 #include "VFX.ThemeManager.h"
@@ -21,12 +22,14 @@ class VfxHints : public ::testing::Test
 protected:
     void SetUp() override
     {
+        FXApplicationHints::SetHintWindowClass(nullptr);
         qputenv("VTR_DARK_MODE", "light");
         ThemeManager->UpdateThemeInformation();
     }
     void TearDown() override
     {
         FXApplicationHints::Hide();
+        FXApplicationHints::SetHintWindowClass(nullptr);
         qputenv("VTR_DARK_MODE", "light");
         ThemeManager->UpdateThemeInformation();
     }
@@ -143,6 +146,86 @@ TEST_F(VfxHints, ControlsShowTheirHintInTheLooksTooltip)
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), plain->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(plain, &help);
     EXPECT_EQ(FXApplicationHints::Window(), nullptr);
+}
+
+// The tooltip class and colours of one look.
+void ExpectTooltipOfLook(FXCustomTooltip *Tip, bool Dark, const char *Where)
+{
+    ASSERT_NE(Tip, nullptr) << Where;
+    EXPECT_EQ(qobject_cast<FXDarkTooltip *>(Tip) != nullptr, Dark) << Where;
+    EXPECT_EQ(qobject_cast<FXLightTooltip *>(Tip) != nullptr, !Dark) << Where;
+    const FXCompleteColorSets *palette = ThemeManager->TooltipColors();
+    EXPECT_EQ(Tip->BackColor, Dark ? palette->DarkBackGround() : palette->LightBackGround()) << Where;
+    EXPECT_EQ(Tip->BorderColor, Dark ? palette->DarkBackGroundInterior() : palette->LightBackGroundInterior()) << Where;
+    const QImage img = Tip->grab().toImage();
+    const QPoint inside = Tip->mapFromGlobal(Tip->BodyRect().topLeft()) + QPoint(Tip->BorderThickness() + 2, Tip->BodyRect().height() / 2);
+    EXPECT_EQ(FromQColor(img.pixelColor(inside)), Tip->BackColor) << Where;
+}
+
+TEST_F(VfxHints, AFormsThemeUpdateSwitchesTheApplicationsTooltipClass)
+{
+    FXForm form;
+    form.resize(520, 340);
+    auto *button = new FXButton(&form);
+    button->move(40, 80);
+    button->SetHint(QStringLiteral("Writes the plan to the stick"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(FXApplicationHints::HintWindowClass(), &FXLightTooltip::staticMetaObject);
+
+    auto hover = [&] {
+        const QPoint local(20, 10);
+        QHelpEvent help(QEvent::ToolTip, local, button->mapToGlobal(local));
+        QApplication::sendEvent(button, &help);
+        return FXApplicationHints::Window();
+    };
+    for (const char *look : {"dark", "light", "dark"}) {
+        qputenv("VTR_DARK_MODE", look);
+        ThemeManager->UpdateThemeInformation();
+        const bool dark = ThemeManager->DarkTheme();
+        EXPECT_EQ(FXApplicationHints::HintWindowClass(), FXApplicationHints::TooltipClassFor(dark)) << look;
+        ExpectTooltipOfLook(hover(), dark, look);
+        FXApplicationHints::Hide();
+    }
+
+    // The class is the form's choice, not a look-up at show time: a class set by hand holds
+    // until a form updates its theme again.
+    FXApplicationHints::SetHintWindowClass(&FXLightTooltip::staticMetaObject);
+    ExpectTooltipOfLook(hover(), false, "set by hand");
+    FXApplicationHints::Hide();
+    form.UpdateTheme(false);
+    ExpectTooltipOfLook(hover(), true, "after the form's update");
+
+    // A hint open while the look changes is shown again in the new class, same text, same place.
+    const QRect body = FXApplicationHints::Window()->BodyRect();
+    qputenv("VTR_DARK_MODE", "light");
+    ThemeManager->UpdateThemeInformation();
+    FXCustomTooltip *open = FXApplicationHints::Window();
+    ExpectTooltipOfLook(open, false, "open during the switch");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->Text(), QStringLiteral("Writes the plan to the stick"));
+    EXPECT_EQ(open->BodyRect(), body);
+    // It is still the application's hint: a press hides it.
+    QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(FXApplicationHints::Window(), nullptr);
+}
+
+TEST_F(VfxHints, TheHintPopupTakesThePaletteOfTheLookAtShow)
+{
+    FXForm form;
+    form.show();
+    FXHintPopup hint;
+    hint.SetAutoHide(false);
+    for (const char *look : {"dark", "light"}) {
+        qputenv("VTR_DARK_MODE", look);
+        ThemeManager->UpdateThemeInformation();
+        hint.ShowAtPoint(QPoint(200, 200));
+        const FXCompleteColorSets *palette = ThemeManager->TooltipColors();
+        const bool dark = ThemeManager->DarkTheme();
+        EXPECT_EQ(hint.Tooltip()->BackColor, dark ? palette->DarkBackGround() : palette->LightBackGround()) << look;
+        EXPECT_EQ(hint.Tooltip()->BorderColor, dark ? palette->DarkBackGroundInterior() : palette->LightBackGroundInterior()) << look;
+        hint.Hide();
+    }
 }
 
 } // namespace

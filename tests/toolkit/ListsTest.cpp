@@ -4,6 +4,7 @@
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
 #include "VFX.Colors.h"
+#include "VFX.Layouts.h"
 #include "VFX.Lists.h"
 #include "VFX.StandardIcon.h"
 #include "VFX.ThemeManager.h"
@@ -453,6 +454,39 @@ TEST_F(VfxLists, ControlListRendersItsTemplateIntoEveryDrawnItem)
         EXPECT_EQ(e.Message(), QStringLiteral("Only VFX Base control are accepted"));
     }
     EXPECT_EQ(plain.parent(), nullptr);
+}
+
+TEST_F(VfxLists, TheTemplateIsALayoutThatDocksItsControlsInsideEachItem)
+{
+    auto *list = new FXLinearControlList(&window);
+    list->setGeometry(0, 0, 340, 300);
+    list->SetFullLine(true);
+    list->SetItemHeight(40);
+    ASSERT_NE(qobject_cast<VFX::Layouts::FXLayout *>(list->Container()), nullptr);
+    list->ItemPaddding()->SetAround(6);
+    // A solid green layout docked to fill the item, less the template's padding.
+    auto *fill = new VFX::Layouts::FXLayout;
+    fill->CustomColors()->SetLightBackGround(0x00C000);
+    fill->CustomColors()->SetEnabled(true);
+    fill->UpdateTheme(false);
+    fill->SetAlign(FXAlign::Client);
+    list->AddControlToItem(fill);
+    list->SetItemCount(5);
+    Show();
+    list->SetItemSelected(1, true);
+    const QImage img = list->grab().toImage();
+    std::vector<QRgb> ring;
+    for (int i : {0, 1, 2}) {
+        const QRect r = list->GetItemDisplayRect(i);
+        EXPECT_EQ(fill->geometry(), QRect(6, 6, r.width() - 12, r.height() - 12)) << i;
+        EXPECT_EQ(img.pixel(r.center()) & 0xFFFFFF, 0x00C000u) << i;
+        ring.push_back(img.pixel(r.topLeft() + QPoint(2, 2)) & 0xFFFFFF);
+    }
+    // The padding shows each item's own colour: the selected one differs from the others.
+    EXPECT_EQ(ring[0], ring[2]);
+    EXPECT_NE(ring[0], ring[1]);
+    EXPECT_NE(ring[0], 0x00C000u);
+    EXPECT_EQ(ring[0], ToQColor(list->DrawColors()->BackGroundInterior()).rgb() & 0xFFFFFF);
 }
 
 // --- scrolling --------------------------------------------------------------------------------
