@@ -6,6 +6,7 @@
 #include "SyncUI.h"
 
 #include <QSet>
+#include <QStringMatcher>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -229,15 +230,19 @@ namespace {
 // ItemKey written into key, whose buffer is reused from item to item.
 void ItemKeyInto(const QString &path, qsizetype rootSize, QString &key)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    const qsizetype dot = path.lastIndexOf('.');
-    const qsizetype end = dot > slash ? dot : path.size();
+    // The extension: from the last dot of the name part.
+    const QChar *in = path.constData();
+    qsizetype end = path.size();
+    for (qsizetype i = path.size() - 1; i >= 0 && in[i] != QLatin1Char('/'); --i)
+        if (in[i] == QLatin1Char('.')) {
+            end = i;
+            break;
+        }
     const qsizetype begin = std::min<qsizetype>(rootSize, end);
     // The search runs over every item at each search: plain ASCII names take one pass.
     key.resize(end - begin);
     QChar *out = key.data();
     qsizetype n = 0;
-    const QChar *in = path.constData();
     for (qsizetype i = begin; i < end; ++i) {
         const char16_t c = in[i].unicode();
         if (c >= 128) {
@@ -262,9 +267,10 @@ QString ItemKey(const QString &path, const QString &root)
 namespace {
 
 // Hidden by the search: neither a substring nor similar enough.
-bool SearchHides(const QString &search, const QString &key)
+// finder: a matcher of search, made once per search.
+bool SearchHides(const QStringMatcher &finder, const QString &search, const QString &key)
 {
-    if (key.contains(search))
+    if (finder.indexIn(key) >= 0)
         return false;
     // The distance is at least the difference of the lengths, so the similarity cannot reach 0.5
     // when the shorter text is less than half the longer: no need to compute it.
@@ -292,10 +298,11 @@ QList<int> FilterLeft(const TAppState &state, const QString &searchText)
     QList<bool> hidden(count, false);
     const QString search = SearchKey(searchText);
     if (!search.isEmpty()) {
+        const QStringMatcher finder(search);
         QString key;
         for (int j = 0; j < count; ++j) {
             ItemKeyInto(state.LibraryFiles[j], state.LibraryPath.size(), key);
-            if (SearchHides(search, key))
+            if (SearchHides(finder, search, key))
                 hidden[j] = true;
         }
     }
@@ -327,10 +334,11 @@ QList<int> FilterRight(const TAppState &state, const QString &searchText)
     QList<bool> hidden(count, false);
     const QString search = SearchKey(searchText);
     if (!search.isEmpty()) {
+        const QStringMatcher finder(search);
         QString key;
         for (int j = 0; j < count; ++j) {
             ItemKeyInto(DriveItemPath(state, j), state.DrivePath.size(), key);
-            if (SearchHides(search, key))
+            if (SearchHides(finder, search, key))
                 hidden[j] = true;
         }
     }

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <vector>
@@ -499,6 +500,12 @@ int Drive(int tracks)
         c.start();
         RebuildFlattenedIndex(s);
         std::printf("  drive-name index:          %8.0f ms\n", c.nsecsElapsed() / 1e6);
+        for (const char *text : {"track number 99999", "artist 12", "trakc nubmer 5"}) {
+            c.start();
+            const QList<int> hidden = FilterLeft(s, QString::fromLatin1(text));
+            std::printf("  search scores \"%s\":%*s%6.0f ms (%lld hidden)\n", text, int(18 - std::strlen(text)), "",
+                        c.nsecsElapsed() / 1e6, qlonglong(hidden.size()));
+        }
     }
     return 0;
 }
