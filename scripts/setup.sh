@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libgtest-dev libgmock-dev libicu-dev
+  libgtest-dev libgmock-dev libicu-dev libfontconfig-dev
   # fonts: a sans-serif for text, an icon font for the toolkit's glyphs
   fonts-dejavu-core fonts-material-design-icons-iconfont fontconfig
   # tag fixtures and independent oracles
