@@ -463,12 +463,11 @@ int Drive(int tracks)
             QCoreApplication::processEvents();
             meter.Stop();
             std::printf("  %-38s %8.0f ms, longest stall %5.0f ms\n", what, ms, meter.Longest());
-            return meter.Top(3);
+            for (const auto &st : meter.Top(3))
+                if (st.Ms > 20)
+                    std::printf("    %7.0f ms  [%s] -> [%s]\n", st.Ms, qPrintable(st.Before), qPrintable(st.After));
         };
-        const auto stalls = timed("library scan (with its progress steps)", [&] { LoadTreeLibrary(s, ui); });
-        for (const auto &st : stalls)
-            if (st.Ms > 20)
-                std::printf("    %7.0f ms  [%s] -> [%s]\n", st.Ms, qPrintable(st.Before), qPrintable(st.After));
+        timed("library scan (with its progress steps)", [&] { LoadTreeLibrary(s, ui); });
         timed("drive scan", [&] { LoadTreeDrive(s, ui); });
         timed("model rebuild (wanted, plan)", [&] {
             RebuildWantedItems(s, ui);
