@@ -998,7 +998,15 @@ bool TForm1SyncUI::TaskCanceled()
     // A confirmed close stops the job like the cancel button.
     return F.FCloseConfirmed || (F.FTask && F.FTask->Canceled());
 }
-void TForm1SyncUI::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TForm1SyncUI::ProcessMessages()
+{
+    // The scan step just held back waits for a later one to run the events.
+    if (FScanStepHeld) {
+        FScanStepHeld = false;
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 bool TForm1SyncUI::AppWantsClose() { return F.FAppWantsClose; }
 void TForm1SyncUI::SetEnableControls(bool enable) { F.SetEnableControls(enable); }
@@ -1006,12 +1014,26 @@ void TForm1SyncUI::SetEnableControls(bool enable) { F.SetEnableControls(enable);
 void TForm1SyncUI::ShowScanProgress(TSyncSide side, bool visible)
 {
     VFX::Layouts::FXLayout *area = side == TSyncSide::Library ? F.FXLayout16 : F.FXLayout18;
+    // A rescan shows no count of the scan before while it lists the folder.
+    if (visible)
+        SetScanProgress(side, 0, 0);
     area->setVisible(visible);
     AlignControls(area->parentWidget());
+    FScanShown.invalidate();
+    FScanStepHeld = false;
 }
 
 void TForm1SyncUI::SetScanProgress(TSyncSide side, int index, int count)
 {
+    // Painting and running the events once per file costs more than the scan itself on a
+    // 100,000-file library; a step within a frame of the last one shown is held back.
+    constexpr qint64 kFrameMs = 16;
+    if (index != 1 && index != count && FScanShown.isValid() && FScanShown.elapsed() < kFrameMs) {
+        FScanStepHeld = true;
+        return;
+    }
+    FScanStepHeld = false;
+    FScanShown.start();
     FXValueTextBox *text = side == TSyncSide::Library ? F.FXValueTextBox3 : F.FXValueTextBox4;
     FXProgress *bar = side == TSyncSide::Library ? F.FXProgress1 : F.FXProgress2;
     text->SetValueName(QString::number(index));

@@ -7,6 +7,7 @@
 #include "VFX.Layouts.h"
 #include "SyncUI.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -53,6 +54,10 @@ public:
 
 private:
     TForm1 &F;
+    // A scan's steps come once per file: on a big library most are held back and the window
+    // shows the progress and runs its events at frame rate (the first and last step always).
+    QElapsedTimer FScanShown;
+    bool FScanStepHeld = false;
 };
 
 class TForm1 : public FXForm

@@ -6,6 +6,7 @@
 #include "SyncUI.h"
 
 #include <QSet>
+#include <QStringMatcher>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -141,14 +142,33 @@ QString DriveItemPath(const TAppState &state, int index)
     return index < n ? state.DriveFiles[index] : state.FilesToAdd[index - n];
 }
 
+namespace {
+// The ASCII symbols the search ignores, as a table: the search looks at every character of every
+// item's path.
+struct TSymbolTable
+{
+    bool Is[128] = {};
+    constexpr TSymbolTable()
+    {
+        for (const char *c = "~!@#$%^&*()_-=+[]{};:\"\\|<>,./?'`"; *c; ++c)
+            Is[int(*c)] = true;
+    }
+};
+constexpr TSymbolTable kSymbols;
+
+bool IsSymbol(char16_t c)
+{
+    return c < 128 && kSymbols.Is[c];
+}
+} // namespace
+
 QString StripSymbols(const QString &text)
 {
     // Removing one symbol never forms another, so one pass equals removing them one kind at a time.
-    static const QString symbols = QStringLiteral("~!@#$%^&*()_-=+[]{};:\"\\|<>,./?'`");
     QString out;
     out.reserve(text.size());
     for (QChar c : text)
-        if (c.unicode() >= 128 || !symbols.contains(c))
+        if (!IsSymbol(c.unicode()))
             out.append(c);
     return out;
 }
@@ -206,33 +226,51 @@ QString SearchKey(const QString &text)
     return StripSymbols(t.toLower());
 }
 
+namespace {
+// ItemKey written into key, whose buffer is reused from item to item.
+void ItemKeyInto(const QString &path, qsizetype rootSize, QString &key)
+{
+    // The extension: from the last dot of the name part.
+    const QChar *in = path.constData();
+    qsizetype end = path.size();
+    for (qsizetype i = path.size() - 1; i >= 0 && in[i] != QLatin1Char('/'); --i)
+        if (in[i] == QLatin1Char('.')) {
+            end = i;
+            break;
+        }
+    const qsizetype begin = std::min<qsizetype>(rootSize, end);
+    // The search runs over every item at each search: plain ASCII names take one pass.
+    key.resize(end - begin);
+    QChar *out = key.data();
+    qsizetype n = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c >= 128) {
+            key = SearchKey(path.mid(begin, end - begin));
+            return;
+        }
+        if (c == ' ' || kSymbols.Is[c])
+            continue;
+        out[n++] = QChar(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    key.resize(n);
+}
+} // namespace
+
 QString ItemKey(const QString &path, const QString &root)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    const qsizetype dot = path.lastIndexOf('.');
-    const qsizetype end = dot > slash ? dot : path.size();
-    const qsizetype begin = std::min<qsizetype>(root.size(), end);
-    // The search runs over every item at each key press: plain ASCII names take one pass.
-    static const QString symbols = QStringLiteral("~!@#$%^&*()_-=+[]{};:\"\\|<>,./?'`");
     QString key;
-    key.reserve(end - begin);
-    for (qsizetype i = begin; i < end; ++i) {
-        const char16_t c = path[i].unicode();
-        if (c >= 128)
-            return SearchKey(path.mid(begin, end - begin));
-        if (c == ' ' || symbols.contains(QChar(c)))
-            continue;
-        key.append(QChar(c >= 'A' && c <= 'Z' ? c + 32 : c));
-    }
+    ItemKeyInto(path, root.size(), key);
     return key;
 }
 
 namespace {
 
 // Hidden by the search: neither a substring nor similar enough.
-bool SearchHides(const QString &search, const QString &key)
+// finder: a matcher of search, made once per search.
+bool SearchHides(const QStringMatcher &finder, const QString &search, const QString &key)
 {
-    if (key.contains(search))
+    if (finder.indexIn(key) >= 0)
         return false;
     // The distance is at least the difference of the lengths, so the similarity cannot reach 0.5
     // when the shorter text is less than half the longer: no need to compute it.
@@ -259,10 +297,15 @@ QList<int> FilterLeft(const TAppState &state, const QString &searchText)
     const int count = state.LibraryFiles.Count();
     QList<bool> hidden(count, false);
     const QString search = SearchKey(searchText);
-    if (!search.isEmpty())
-        for (int j = 0; j < count; ++j)
-            if (SearchHides(search, ItemKey(state.LibraryFiles[j], state.LibraryPath)))
+    if (!search.isEmpty()) {
+        const QStringMatcher finder(search);
+        QString key;
+        for (int j = 0; j < count; ++j) {
+            ItemKeyInto(state.LibraryFiles[j], state.LibraryPath.size(), key);
+            if (SearchHides(finder, search, key))
                 hidden[j] = true;
+        }
+    }
     if (state.FilterKindLibrary != 0) {
         const QSet<QString> ignored(state.IgnoredTracks.cbegin(), state.IgnoredTracks.cend());
         for (int j = 0; j < count; ++j) {
@@ -290,10 +333,15 @@ QList<int> FilterRight(const TAppState &state, const QString &searchText)
     const int existing = state.DriveFiles.Count();
     QList<bool> hidden(count, false);
     const QString search = SearchKey(searchText);
-    if (!search.isEmpty())
-        for (int j = 0; j < count; ++j)
-            if (SearchHides(search, ItemKey(DriveItemPath(state, j), state.DrivePath)))
+    if (!search.isEmpty()) {
+        const QStringMatcher finder(search);
+        QString key;
+        for (int j = 0; j < count; ++j) {
+            ItemKeyInto(DriveItemPath(state, j), state.DrivePath.size(), key);
+            if (SearchHides(finder, search, key))
                 hidden[j] = true;
+        }
+    }
     if (state.FilterKindDrive != 0) {
         for (int j = 0; j < count; ++j) {
             const bool isNew = j >= existing;

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   # the blur material reads the screen from the X server directly
   libxcb1-dev
-  libgtest-dev libgmock-dev libicu-dev
+  libgtest-dev libgmock-dev libicu-dev libfontconfig-dev
   # fonts: a sans-serif for text, an icon font for the toolkit's glyphs
   fonts-dejavu-core fonts-material-design-icons-iconfont fontconfig
   # tag fixtures and independent oracles

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
 namespace {
 
 struct IconMapping
@@ -61,6 +63,25 @@ constexpr IconMapping kIconTable[] = {
     {0xE8D6, 0xE405, "music_note"},             // About banner
 };
 
+// The Debian package installs the icon font three times: TTF, WOFF and WOFF2, and the font
+// database takes the WOFF2 file, which FreeType must decompress (about 10 ms) before the first
+// icon is drawn. Leaving the web copies out of this process's font list makes it take the TTF:
+// the same glyphs, read at once. Only in effect when done before the font database is first
+// filled (the first font question of the program).
+void PreferIconFontFile()
+{
+    static const char kRule[] = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont>"
+                                "<glob>*/MaterialIcons-Regular.woff</glob><glob>*/MaterialIcons-Regular.woff2</glob>"
+                                "</rejectfont></selectfont></fontconfig>";
+    FcConfig *config = FcInitLoadConfig();  // the system's configuration, fonts not yet listed
+    if (!config)
+        return;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(kRule), FcFalse) &&
+        FcConfigBuildFonts(config))
+        FcConfigSetCurrent(config);  // takes a reference of its own
+    FcConfigDestroy(config);
+}
+
 QString FromCodePoint(char32_t c)
 {
     return QString::fromUcs4(&c, 1);
@@ -74,6 +95,7 @@ QString IconFontFamily()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return material; // no font database without a GUI application
     static const QString family = [material] {
+        PreferIconFontFile();
         if (QFontDatabase::hasFamily(material))
             return material;
         // Not installed: register the Debian package's file directly when it exists.

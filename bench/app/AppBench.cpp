@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <vector>
@@ -462,12 +463,11 @@ int Drive(int tracks)
             QCoreApplication::processEvents();
             meter.Stop();
             std::printf("  %-38s %8.0f ms, longest stall %5.0f ms\n", what, ms, meter.Longest());
-            return meter.Top(3);
+            for (const auto &st : meter.Top(3))
+                if (st.Ms > 20)
+                    std::printf("    %7.0f ms  [%s] -> [%s]\n", st.Ms, qPrintable(st.Before), qPrintable(st.After));
         };
-        const auto stalls = timed("library scan (with its progress steps)", [&] { LoadTreeLibrary(s, ui); });
-        for (const auto &st : stalls)
-            if (st.Ms > 20)
-                std::printf("    %7.0f ms  [%s] -> [%s]\n", st.Ms, qPrintable(st.Before), qPrintable(st.After));
+        timed("library scan (with its progress steps)", [&] { LoadTreeLibrary(s, ui); });
         timed("drive scan", [&] { LoadTreeDrive(s, ui); });
         timed("model rebuild (wanted, plan)", [&] {
             RebuildWantedItems(s, ui);
@@ -499,6 +499,12 @@ int Drive(int tracks)
         c.start();
         RebuildFlattenedIndex(s);
         std::printf("  drive-name index:          %8.0f ms\n", c.nsecsElapsed() / 1e6);
+        for (const char *text : {"track number 99999", "artist 12", "trakc nubmer 5"}) {
+            c.start();
+            const QList<int> hidden = FilterLeft(s, QString::fromLatin1(text));
+            std::printf("  search scores \"%s\":%*s%6.0f ms (%lld hidden)\n", text, int(18 - std::strlen(text)), "",
+                        c.nsecsElapsed() / 1e6, qlonglong(hidden.size()));
+        }
     }
     return 0;
 }

@@ -468,6 +468,75 @@ TEST_F(MainWindowTest, CloseDuringScan)
     EXPECT_FALSE(form->Busy());
 }
 
+// Reloading a library: the progress the window shows only moves forward, its text and bar agree,
+// and it reaches the last file before the area goes away; a close confirmed during a reload ends
+// it and the window.
+TEST_F(MainWindowTest, LibraryReloadProgressAndClose)
+{
+    Tracks(60);
+    for (int i = 0; i < 1500; ++i)
+        MakeFile(lib + QString("Covers/%1.jpg").arg(i), QByteArray("x"));
+    WriteSettings();
+    Start();
+    TModalScript script;
+    OpenStick(script, "Keep data and write config");
+    ASSERT_EQ(Library()->ItemCount(), 60);
+    const int files = 1560;
+
+    struct Seen
+    {
+        int Index, Count, Bar;
+    };
+    QList<Seen> seen;
+    std::function<void()> during;
+    QTimer spy;
+    spy.setInterval(0);
+    QObject::connect(&spy, &QTimer::timeout, [&] {
+        if (!form || !form->FXLayout16->isVisible())
+            return;
+        const QStringList parts = form->FXValueTextBox3->Text().remove("Loading file ").split('/');
+        ASSERT_EQ(parts.size(), 2) << form->FXValueTextBox3->Text().toStdString();
+        seen.append({parts[0].toInt(), parts[1].toInt(), form->FXProgress1->Value()});
+        if (during)
+            during();
+    });
+    spy.start();
+    Click(form->FXButton5);
+    ASSERT_TRUE(WaitUntil([&] { return !form->Busy(); }));
+    ASSERT_FALSE(seen.isEmpty());
+    // While the folder is listed the area shows no count yet (not the scan before's).
+    EXPECT_EQ(seen.first().Index, 0);
+    EXPECT_EQ(seen.first().Count, 0);
+    for (int i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].Index, seen[i - 1].Index);
+        if (seen[i].Count != 0) {
+            EXPECT_EQ(seen[i].Count, files);
+            EXPECT_EQ(seen[i].Bar, qRound(seen[i].Index * 100.0 / files));
+        }
+    }
+    EXPECT_EQ(seen.last().Index, files);
+    EXPECT_EQ(seen.last().Bar, 100);
+    EXPECT_FALSE(form->FXLayout16->isVisible());
+    EXPECT_TRUE(form->FXButton5->isEnabled());
+    EXPECT_EQ(Library()->ItemCount(), 60);
+
+    // Closing during the next reload, confirmed: the scan stops at its next step and the window
+    // closes; the list is not filled again.
+    script.Answer("Yes");
+    seen.clear();
+    during = [&] {
+        if (seen.last().Index > 0 && !form->AskingClose() && !QApplication::activeModalWidget() && script.Pending() > 0)
+            form->close();
+    };
+    Click(form->FXButton5);
+    ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 30000));
+    spy.stop();
+    EXPECT_EQ(script.Titles.mid(2), QStringList({"Close Rovatune?"}));
+    EXPECT_FALSE(form->Busy());
+    EXPECT_EQ(AppState().LibraryFiles.Count(), 0);
+    EXPECT_LT(seen.last().Index, files);
+}
+
 } // namespace
 
 namespace {

@@ -160,6 +160,29 @@ TEST(SyncSearch, LibraryExamples)
     }
 }
 
+// Long and short, accented and plain names side by side: each item's key is its own, whatever
+// the item before it.
+TEST(SyncSearch, MixedNamesEachKeepTheirKey)
+{
+    SearchModel m({"A very long folder name/with a long track name in it", "Été", "ete", "Café/ete.v2", "x"});
+    struct Case { QString search; QStringList shown; };
+    const QList<Case> cases = {
+        {"ete", {"ete", "Café/ete.v2"}},  // "été" is two edits away; ".v2" is the extension
+        {"été", {"Été"}},
+        {"café", {"Café/ete.v2"}},
+        {"x", {"x"}},
+        {"trackfolder", {}},
+        {"withalongtrack", {"A very long folder name/with a long track name in it"}},
+    };
+    for (const Case &c : cases) {
+        QStringList got = m.shown(c.search);
+        QStringList want = c.shown;
+        got.sort(Qt::CaseInsensitive);
+        want.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(got, want) << "search: " << c.search.toStdString();
+    }
+}
+
 TEST(SyncFilters, LibraryKinds)
 {
     Model m;  // Hit wanted; Song and Take Five not

@@ -3,12 +3,16 @@
 #include "VFX.Colors.h"
 #include "VFX.IconFont.h"
 #include "VFX.ThemeManager.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -214,6 +218,31 @@ TEST_F(VfxTheme, ChangePushReachesControlsInsidePlainWindows)
     qputenv("VTR_DARK_MODE", "1");
     ThemeManager->UpdateThemeInformation();
     EXPECT_EQ(button->StateColors().Foreground[0], 0x202020u);
+}
+
+// The icon font's package installs it as TTF, WOFF and WOFF2; the process's font list offers only
+// the TTF, which needs no decompressing before the first icon.
+TEST(VfxIconFont, ReadFromItsTtfFile)
+{
+    const QString ttf = QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+    if (!QFileInfo::exists(ttf))
+        GTEST_SKIP() << "the icon font package is not installed";
+    ASSERT_FALSE(IconFontFamily().isEmpty());
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("Material Icons"));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, objects);
+    QStringList files;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files << QString::fromUtf8(reinterpret_cast<const char *>(file));
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    EXPECT_EQ(files, QStringList{ttf});
 }
 
 TEST(VfxIconFont, EveryCodePointTheProgramsUseIsMapped)
