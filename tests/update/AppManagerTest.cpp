@@ -183,8 +183,9 @@ TEST_F(AppManagerTest, IntervalDecidesWhetherStartUpChecks)
         MakeManager(server.Url())->SetUpdateCheckInterval(c.Interval);
         Manager->Loaded();
         EXPECT_EQ(Started, c.Checks ? 1 : 0);
-        if (c.Checks)
+        if (c.Checks) {
             ASSERT_TRUE(WaitChecked());
+        }
         EXPECT_TRUE(Shown().Messages.isEmpty()) << "an older service version shows nothing";
     }
 }
