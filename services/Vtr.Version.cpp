@@ -119,69 +119,24 @@ QJsonObject PostVersionRequest(const QString &Endpoint, const QByteArray &Body)
         throw EHttpsError(QStringLiteral("The update service's reply is not a JSON object"));
     return doc.object();
 }
+
+QString ReplyVersion(const QJsonObject &Reply)
+{
+    const QJsonValue version = Reply.value(QStringLiteral("version"));
+    if (!version.isString())
+        throw EConvertError(QStringLiteral("The update service's reply has no version"));
+    return version.toString();
+}
+
+QString FetchText(const QString &URL, bool NoCache)
+{
+    THttpsOptions options;
+    options.NoCache = NoCache;
+    return QString::fromUtf8(HttpsGet(URL, options));
+}
 #endif
 
 } // namespace vtrversion
-
-namespace {
-void Load(TVersion &V, qint32 (&N)[4])
-{
-    V.Major = N[0];
-    V.Minor = N[1];
-    V.Maintenance = N[2];
-    V.Build = N[3];
-}
-} // namespace
-
-void TVersion::Clear()
-{
-    Major = Minor = Maintenance = Build = 0;
-}
-
-void TVersion::Parse(const QString &From)
-{
-    qint32 n[4] = {};
-    try {
-        vtrversion::ParseInto(From, n);
-    } catch (...) {
-        Load(*this, n);
-        throw;
-    }
-    Load(*this, n);
-}
-
-bool TVersion::Empty() const
-{
-    return Major == 0 && Minor == 0 && Maintenance == 0 && Build == 0;
-}
-
-int TVersion::CompareTo(const TVersion &Other) const
-{
-    const qint32 a[4] = {Major, Minor, Maintenance, Build};
-    const qint32 b[4] = {Other.Major, Other.Minor, Other.Maintenance, Other.Build};
-    return vtrversion::Compare(a, b);
-}
-
-QString TVersion::ToString() const
-{
-    return ToString(QStringLiteral("."), false);
-}
-
-QString TVersion::ToString(bool IncludeBuild) const
-{
-    return ToString(QStringLiteral("."), IncludeBuild);
-}
-
-QString TVersion::ToString(const QString &Separator, bool IncludeBuild) const
-{
-    const qint32 n[4] = {Major, Minor, Maintenance, Build};
-    return vtrversion::Format(n, Separator, IncludeBuild);
-}
-
-QString TVersion::GetDownloadLink(const QString &JSONValue) const
-{
-    return vtrversion::ReadStringMember(APIResponse, JSONValue);
-}
 
 #ifndef VTR_VERSION_RECORD_ONLY
 void TVersion::APILoad(const QString &AppName, const TVersion &Current, const QString &Endpoint)
@@ -195,10 +150,7 @@ void TVersion::APILoad(const QString &AppName, const TVersion &Current, const QS
         throw Exception(message.isEmpty() ? QStringLiteral("The update service refused the request")
                                           : message);
     }
-    const QJsonValue version = APIResponse.value(QStringLiteral("version"));
-    if (!version.isString())
-        throw EConvertError(QStringLiteral("The update service's reply has no version"));
-    Parse(version.toString());
+    Parse(vtrversion::ReplyVersion(APIResponse));
 }
 
 void TVersion::APILoad(const QString &AppName, const QString &Endpoint)
@@ -206,15 +158,4 @@ void TVersion::APILoad(const QString &AppName, const QString &Endpoint)
     APILoad(AppName, TVersion(), Endpoint);
 }
 
-void TVersion::NetworkLoad(const QString &URL)
-{
-    Parse(QString::fromUtf8(HttpsGet(URL, THttpsOptions())));
-}
-
-void TVersion::HtmlLoad(const QString &URL)
-{
-    THttpsOptions options;
-    options.NoCache = true;
-    Parse(vtrversion::CleanHtmlVersionText(QString::fromUtf8(HttpsGet(URL, options))));
-}
 #endif

@@ -11,59 +11,6 @@
 #include <QString>
 #include <QtGlobal>
 
-struct TVersion
-{
-    qint32 Major = 0;
-    qint32 Minor = 0;
-    qint32 Maintenance = 0;
-    qint32 Build = 0;
-    // The service's last reply; set by APILoad only.
-    QJsonObject APIResponse;
-
-    TVersion() = default;
-    explicit TVersion(const QString &From) { Parse(From); }
-    TVersion(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
-        : Major(AMajor), Minor(AMinor), Maintenance(AMaintenance), Build(ABuild) {}
-    static TVersion Create(const QString &From) { return TVersion(From); }
-    static TVersion Create(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
-    {
-        return TVersion(AMajor, AMinor, AMaintenance, ABuild);
-    }
-
-    void Clear();
-    // Separator "." if present, else ",", else "-", else the whole text is one number. Pieces
-    // after the fourth are ignored, missing ones are 0. A piece that is not a decimal 32-bit
-    // integer throws EConvertError; the numbers before it stay set.
-    void Parse(const QString &From);
-    bool Empty() const;
-
-    int CompareTo(const TVersion &Other) const;  // -1, 0, 1
-    bool NewerThan(const TVersion &Other) const { return CompareTo(Other) == 1; }
-    bool OlderThan(const TVersion &Other) const { return CompareTo(Other) == -1; }
-    friend bool operator==(const TVersion &A, const TVersion &B) { return A.CompareTo(B) == 0; }
-    friend bool operator!=(const TVersion &A, const TVersion &B) { return A.CompareTo(B) != 0; }
-
-    QString ToString() const;  // "1.1.0": without the build
-    QString ToString(bool IncludeBuild) const;
-    QString ToString(const QString &Separator, bool IncludeBuild) const;
-
-    // The string member JSONValue of APIResponse, or empty text. Never throws.
-    QString GetDownloadLink(const QString &JSONValue) const;
-
-#ifndef VTR_VERSION_RECORD_ONLY
-    // Posts {"mode":"getversion","app":AppName[,"client-version":Current]} to Endpoint (https
-    // only) and reads "version" of the reply. The reply's "result" must be true, else the reply's
-    // "message" is the error. Any failure throws (Vtr.Https.h for the transport's errors).
-    void APILoad(const QString &AppName, const TVersion &Current, const QString &Endpoint);
-    void APILoad(const QString &AppName, const QString &Endpoint);
-    // GET URL and Parse the whole body.
-    void NetworkLoad(const QString &URL);
-    // GET URL without caches, trim, drop carriage returns and one pair of enclosing single
-    // quotes, then Parse.
-    void HtmlLoad(const QString &URL);
-#endif
-};
-
 // A text that is not a number.
 class EConvertError : public Exception
 {
@@ -86,5 +33,104 @@ QString CleanHtmlVersionText(const QString &Text);
 QByteArray BuildRequestBody(const QString &AppName, const QString &ClientVersion);
 // POSTs the body and returns the reply, which must be a JSON object.
 QJsonObject PostVersionRequest(const QString &Endpoint, const QByteArray &Body);
+// The reply's string member "version"; EConvertError when it has none.
+QString ReplyVersion(const QJsonObject &Reply);
+// GET URL; NoCache asks every cache on the way for a fresh copy.
+QString FetchText(const QString &URL, bool NoCache);
 #endif
+
+// The four numbers and what works on them alone. TVersion and FXVersion derive from it (V is the
+// deriving record) and add their own update-service calls.
+template <class V>
+struct TFourPartVersion
+{
+    qint32 Major = 0;
+    qint32 Minor = 0;
+    qint32 Maintenance = 0;
+    qint32 Build = 0;
+    // The service's last reply; set by APILoad only.
+    QJsonObject APIResponse;
+
+    void Clear() { Major = Minor = Maintenance = Build = 0; }
+    // Separator "." if present, else ",", else "-", else the whole text is one number. Pieces
+    // after the fourth are ignored, missing ones are 0. A piece that is not a decimal 32-bit
+    // integer throws EConvertError; the numbers before it stay set.
+    void Parse(const QString &From)
+    {
+        qint32 n[4] = {};
+        try {
+            ParseInto(From, n);
+        } catch (...) {
+            Set(n);
+            throw;
+        }
+        Set(n);
+    }
+    bool Empty() const { return Major == 0 && Minor == 0 && Maintenance == 0 && Build == 0; }
+
+    int CompareTo(const V &Other) const // -1, 0, 1
+    {
+        const qint32 a[4] = {Major, Minor, Maintenance, Build};
+        const qint32 b[4] = {Other.Major, Other.Minor, Other.Maintenance, Other.Build};
+        return Compare(a, b);
+    }
+    bool NewerThan(const V &Other) const { return CompareTo(Other) == 1; }
+    bool OlderThan(const V &Other) const { return CompareTo(Other) == -1; }
+    friend bool operator==(const V &A, const V &B) { return A.CompareTo(B) == 0; }
+    friend bool operator!=(const V &A, const V &B) { return A.CompareTo(B) != 0; }
+
+    QString ToString() const { return ToString(QStringLiteral("."), false); } // "1.1.0": no build
+    QString ToString(bool IncludeBuild) const { return ToString(QStringLiteral("."), IncludeBuild); }
+    QString ToString(const QString &Separator, bool IncludeBuild) const
+    {
+        const qint32 n[4] = {Major, Minor, Maintenance, Build};
+        return Format(n, Separator, IncludeBuild);
+    }
+
+    // The string member JSONValue of APIResponse, or empty text. Never throws.
+    QString GetDownloadLink(const QString &JSONValue) const { return ReadStringMember(APIResponse, JSONValue); }
+
+#ifndef VTR_VERSION_RECORD_ONLY
+    // GET URL and Parse the whole body.
+    void NetworkLoad(const QString &URL) { Parse(FetchText(URL, false)); }
+    // GET URL without caches, trim, drop carriage returns and one pair of enclosing single
+    // quotes, then Parse.
+    void HtmlLoad(const QString &URL) { Parse(CleanHtmlVersionText(FetchText(URL, true))); }
+#endif
+
+protected:
+    TFourPartVersion() = default;
+    TFourPartVersion(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
+        : Major(AMajor), Minor(AMinor), Maintenance(AMaintenance), Build(ABuild) {}
+
+private:
+    void Set(const qint32 (&N)[4])
+    {
+        Major = N[0];
+        Minor = N[1];
+        Maintenance = N[2];
+        Build = N[3];
+    }
+};
 } // namespace vtrversion
+
+struct TVersion : vtrversion::TFourPartVersion<TVersion>
+{
+    TVersion() = default;
+    explicit TVersion(const QString &From) { Parse(From); }
+    TVersion(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
+        : TFourPartVersion(AMajor, AMinor, AMaintenance, ABuild) {}
+    static TVersion Create(const QString &From) { return TVersion(From); }
+    static TVersion Create(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
+    {
+        return TVersion(AMajor, AMinor, AMaintenance, ABuild);
+    }
+
+#ifndef VTR_VERSION_RECORD_ONLY
+    // Posts {"mode":"getversion","app":AppName[,"client-version":Current]} to Endpoint (https
+    // only) and reads "version" of the reply. The reply's "result" must be true, else the reply's
+    // "message" is the error. Any failure throws (Vtr.Https.h for the transport's errors).
+    void APILoad(const QString &AppName, const TVersion &Current, const QString &Endpoint);
+    void APILoad(const QString &AppName, const QString &Endpoint);
+#endif
+};
