@@ -1,6 +1,5 @@
 #include "VFX.Layouts.h"
 
-#include "VFX.Animation.Component.h"
 #include "VFX.Colors.h"
 #include "VFX.FormClasses.h"
 #include "VFX.Graphics.h"
@@ -249,39 +248,16 @@ FXScrollLayout::FXScrollLayout(QWidget *Parent) : FXCustomLayout(Parent)
     FUpdating = true;
     FVert = new FXScrollViewScrollbar(this);
     FHorz = new FXScrollViewScrollbar(this);
-    FAnimX = new FXIntAnim(this);
-    FAnimY = new FXIntAnim(this);
     FVert->setObjectName(QStringLiteral("VertScrollbar"));
     FHorz->setObjectName(QStringLiteral("HorzScrollbar"));
-    FVert->SetOrientation(FXOrientation::Vertical);
-    FHorz->SetOrientation(FXOrientation::Horizontal);
-    for (FXScrollViewScrollbar *bar : {FVert, FHorz}) {
-        bar->SetMax(0);
-        bar->setFocusPolicy(Qt::NoFocus);
-        bar->OnChangeValue = [this](QWidget *) { PositionChanged(); };
-        // Dragging or an arrow press takes over from a running wheel animation.
-        bar->OnChange = [this](QWidget *) { StopAnimations(); };
-        bar->hide();
-    }
-    for (FXIntAnim *a : {FAnimX, FAnimY}) {
-        a->Kind = FXAnimationKind::ReverseExpo;
-        a->SetDuration(1);
-        a->LatencyAdjustments = true;
-        a->LatencyCanSkipSteps = true;
-        FXScrollViewScrollbar *bar = a == FAnimX ? FHorz : FVert;
-        a->OnStep = [a, bar](QObject *, int, int) { bar->SetPosition(a->CurrentValue()); };
-    }
+    FWheel.Attach(this, FHorz, FVert, [this] { PositionChanged(); });
     FUpdating = false;
     UpdateScrollbars();
 }
 
 FXScrollLayout::~FXScrollLayout()
 {
-    // The animations go before the scrollbars they write to.
-    StopAnimations();
-    delete FAnimX;
-    delete FAnimY;
-    FAnimX = FAnimY = nullptr;
+    FWheel.Stop();
     FUpdating = true;
 }
 
@@ -365,7 +341,7 @@ void FXScrollLayout::SetKeepScrollAlignment(bool Value)
 
 bool FXScrollLayout::Scrolling() const
 {
-    return FAnimX->Running() || FAnimY->Running();
+    return FWheel.Running();
 }
 
 QRect FXScrollLayout::VisibleClientRect() const
@@ -492,15 +468,6 @@ void FXScrollLayout::ScrollBy(int DX, int DY)
     FUpdating = wasUpdating;
 }
 
-void FXScrollLayout::StopAnimations()
-{
-    if (FAnimX)
-        FAnimX->Stop();
-    if (FAnimY)
-        FAnimY->Stop();
-    FWheelCarry[0] = FWheelCarry[1] = 0;
-}
-
 void FXScrollLayout::wheelEvent(QWheelEvent *e)
 {
     if (!HandleScrolling || (e->modifiers() & Qt::ControlModifier)) {
@@ -508,47 +475,16 @@ void FXScrollLayout::wheelEvent(QWheelEvent *e)
         return;
     }
     Flush();
-    const QPoint angle = e->angleDelta();
-    const bool sideways = angle.y() == 0 && angle.x() != 0; // a tilting wheel or a touchpad
-    const int amount = sideways ? angle.x() : angle.y();
-    const bool horizontal = sideways || (e->modifiers() & Qt::ShiftModifier) || FVert->Max() == 0;
+    const FXWheelScroller::WheelMove move = FWheel.WheelMoveOf(*e);
     // Nothing to scroll here: an outer scrolling container gets the wheel.
-    if ((horizontal ? FHorz : FVert)->Max() == 0) {
+    if ((move.Horizontal ? FHorz : FVert)->Max() == 0) {
         e->ignore();
         return;
     }
-    if (amount != 0)
-        WheelScroll(horizontal, FXDrawList::WheelScrollDelta(amount, ClientRect().height()));
+    if (move.Amount != 0)
+        FWheel.Scroll(move.Horizontal, FXDrawList::WheelScrollDelta(move.Amount, ClientRect().height()),
+                      ScrollAnimation && !IsDesignTime());
     e->accept();
-}
-
-void FXScrollLayout::WheelScroll(bool Horizontal, double Delta)
-{
-    FXScrollViewScrollbar *bar = Horizontal ? FHorz : FVert;
-    // Fine wheels send fractions of a notch: the remainder carries to the next event.
-    double &carry = FWheelCarry[Horizontal ? 0 : 1];
-    if ((carry < 0) != (Delta < 0))
-        carry = 0;
-    carry += Delta;
-    const int step = VFX::Trunc(carry);
-    carry -= step;
-    if (step == 0)
-        return;
-    if (!ScrollAnimation || IsDesignTime()) {
-        bar->SetPosition(bar->Position() + step);
-        return;
-    }
-    FXIntAnim *anim = Horizontal ? FAnimX : FAnimY;
-    const int start = bar->Position();
-    // Notches during a run add up.
-    const int base = anim->Running() ? anim->EndValue : start;
-    const int end = std::clamp(base + step, bar->Min(), bar->Max());
-    if (start == end)
-        return;
-    anim->Stop();
-    anim->StartValue = start;
-    anim->EndValue = end;
-    anim->Start();
 }
 
 // --- FXPanelBase / FXPanel ----------------------------------------------------------------------
