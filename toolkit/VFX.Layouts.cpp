@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -23,12 +24,14 @@ constexpr int ToolkitMessageFirst = 1536;
 constexpr int ToolkitMessageLast = 2036;
 
 // Draw colours of a container: its custom colours for the look when enabled, else the theme's.
-void LoadContainerColors(FXCompleteColorSet &Draw, const FXColorSets &Custom, bool Enabled)
+template <class Sets>
+void LoadContainerColors(FXCompleteColorSet &Draw, const Sets &Custom, bool Enabled)
 {
     if (Custom.Enabled()) {
-        const bool dark = ThemeManager->DarkTheme();
-        Draw.LoadFrom(Custom, dark);
-        Draw.SetBackGroundInterior(Draw.BackGround());
+        Draw.LoadFrom(Custom, ThemeManager->DarkTheme());
+        // Plain sets have no interior colour: the background serves.
+        if constexpr (!std::is_base_of_v<FXCompleteColorSets, Sets>)
+            Draw.SetBackGroundInterior(Draw.BackGround());
     } else {
         ThemeManager->LoadColorSet(Draw);
     }
@@ -133,8 +136,7 @@ void FXCustomLayout::AdjustAutoSize()
 
 FXColor FXCustomLayout::Background() const
 {
-    return FBackgroundColor == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                             : FDrawColors->BackGroundInterior();
+    return FDrawColors->BackGroundFor(FBackgroundColor);
 }
 
 void FXCustomLayout::UpdateColors()
@@ -547,18 +549,12 @@ void FXPanel::SetAccentLineWidth(int Value)
 
 FXColor FXPanel::Background() const
 {
-    return FBackgroundColor == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                             : FDrawColors->BackGroundInterior();
+    return FDrawColors->BackGroundFor(FBackgroundColor);
 }
 
 void FXPanel::UpdateColors()
 {
-    if (FCustomColors->Enabled())
-        FDrawColors->LoadFrom(*FCustomColors, ThemeManager->DarkTheme());
-    else
-        ThemeManager->LoadColorSet(*FDrawColors);
-    if (!isEnabled())
-        FDrawColors->SetForeGround(DisabledForeground);
+    LoadContainerColors(*FDrawColors, *FCustomColors, isEnabled());
 }
 
 void FXPanel::PaintBuffer(QPainter &Canvas)
@@ -660,8 +656,7 @@ void FXScrollBox::SetScrollExtendY(int Value)
 
 FXColor FXScrollBox::Background() const
 {
-    return FBackgroundColor == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                             : FDrawColors->BackGroundInterior();
+    return FDrawColors->BackGroundFor(FBackgroundColor);
 }
 
 void FXScrollBox::UpdateColors()

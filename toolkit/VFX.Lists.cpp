@@ -297,14 +297,12 @@ void FXDrawList::CollectInBounds(std::vector<TRectSet> &Out) const
 
 FXColor FXDrawList::Background() const
 {
-    return FBackgroundColor == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                             : FDrawColors->BackGroundInterior();
+    return FDrawColors->BackGroundFor(FBackgroundColor);
 }
 
 FXColor FXDrawList::ItemColor(int Index) const
 {
-    const FXColor base = FBackgroundColorItems == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                                                : FDrawColors->BackGroundInterior();
+    const FXColor base = FDrawColors->BackGroundFor(FBackgroundColorItems);
     if (ItemSelected(Index))
         return BlendColors(base, FDrawColors->Accent(), FOpacitySelected);
     if (Index == FItemIndexHover)
