@@ -276,15 +276,16 @@ protected:
 private:
     void Tick();
     void PositionChanged();
+    // Set before the colour sets are made: making them sends child events already.
+    FXScrollBoxScrollBar *FVert = nullptr;
+    FXScrollBoxScrollBar *FHorz = nullptr;
+    bool FUpdating = false;
     FXColorSets *FCustomColors;
     FXCompleteColorSet *FDrawColors;
-    FXScrollBoxScrollBar *FVert;
-    FXScrollBoxScrollBar *FHorz;
-    QTimer *FTimer;
+    QTimer *FTimer = nullptr;
     int FPendingX = 0;
     int FPendingY = 0;
     QPoint FLastScroll;
-    bool FUpdating = false;
     bool FEnableVertical = true;
     bool FEnableHorizontal = true;
     int FScrollExtendX = 0;
