@@ -39,6 +39,19 @@ void LoadContainerColors(FXCompleteColorSet &Draw, const Sets &Custom, bool Enab
         Draw.SetForeGround(DisabledForeground);
 }
 
+// A vertical bar down the right edge and a horizontal one along the bottom (short of the
+// vertical one), above the content they scroll.
+void PlaceBars(const QWidget &Owner, FXScrollbar *Vert, FXScrollbar *Horz, bool VShown, bool HShown)
+{
+    const int w = Owner.width(), h = Owner.height();
+    Vert->setGeometry(w - BarThickness, 0, BarThickness, VShown ? h : 0);
+    Vert->setVisible(VShown);
+    Horz->setGeometry(0, h - BarThickness, w - (VShown ? BarThickness : 0), HShown ? BarThickness : 0);
+    Horz->setVisible(HShown);
+    Vert->raise();
+    Horz->raise();
+}
+
 bool IsChildControl(QObject *o)
 {
     auto *w = qobject_cast<QWidget *>(o);
@@ -375,13 +388,7 @@ void FXScrollLayout::PlaceScrollbars()
 {
     const bool vShown = FShowScrollbars && FEnableVertical && FVert->Max() > 0;
     const bool hShown = FShowScrollbars && FEnableHorizontal && FHorz->Max() > 0;
-    FVert->setGeometry(width() - BarThickness, 0, BarThickness, vShown ? height() : 0);
-    FVert->setVisible(vShown);
-    FHorz->setGeometry(0, height() - BarThickness, width() - (vShown ? BarThickness : 0), hShown ? BarThickness : 0);
-    FHorz->setVisible(hShown);
-    // Above the content they scroll.
-    FVert->raise();
-    FHorz->raise();
+    PlaceBars(*this, FVert, FHorz, vShown, hShown);
 }
 
 void FXScrollLayout::UpdateScrollbars()
@@ -700,12 +707,7 @@ void FXScrollBox::UpdateScrollbars()
         FVert->SetMax(ComputeScrollRange(ys, FVert->Position(), height() - hh, FScrollExtendY));
         const bool vShown = FEnableVertical && FVert->Max() > 0;
         const bool hShown = FEnableHorizontal && FHorz->Max() > 0;
-        FVert->setGeometry(width() - BarThickness, 0, BarThickness, vShown ? height() : 0);
-        FVert->setVisible(vShown);
-        FHorz->setGeometry(0, height() - BarThickness, width() - (vShown ? BarThickness : 0), hShown ? BarThickness : 0);
-        FHorz->setVisible(hShown);
-        FVert->raise();
-        FHorz->raise();
+        PlaceBars(*this, FVert, FHorz, vShown, hShown);
     }
     FUpdating = false;
 }
