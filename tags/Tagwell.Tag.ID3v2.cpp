@@ -1030,12 +1030,19 @@ void TID3v2Tag::RemoveUnsynchronisationOnAllFrames()
 
 // --- text getters ----------------------------------------------------------------------------
 
+namespace {
+// The data of the first frame with this ID; empty when there is none.
+const QByteArray &FrameDataOf(const TID3v2Frames &frames, std::string_view id)
+{
+    static const QByteArray none;
+    const int index = frames.FrameExists(id);
+    return index < 0 ? none : frames.Frames[size_t(index)]->Stream.Data();
+}
+} // namespace
+
 QString TID3v2Tag::GetUnicodeText(std::string_view frameID, bool returnNativeText) const
 {
-    const int index = FrameExists(frameID);
-    if (index < 0)
-        return QString();
-    const QByteArray &data = Frames[size_t(index)]->Stream.Data();
+    const QByteArray &data = FrameDataOf(*this, frameID);
     if (data.isEmpty())
         return QString();
     TFrameTextReader reader(data);
@@ -1054,10 +1061,7 @@ QString TID3v2Tag::GetUnicodeContent(std::string_view frameID, TLanguageID &lang
 {
     languageID = {};
     description.clear();
-    const int index = FrameExists(frameID);
-    if (index < 0)
-        return QString();
-    const QByteArray &data = Frames[size_t(index)]->Stream.Data();
+    const QByteArray &data = FrameDataOf(*this, frameID);
     if (data.isEmpty())
         return QString();
     TFrameTextReader reader(data);
