@@ -281,6 +281,24 @@ bool SearchHides(const QStringMatcher &finder, const QString &search, const QStr
     return StringSimilarity(search, key, false) < 0.5;
 }
 
+// One flag per item: hidden by the search (false for all when there is none). pathOf(j) gives
+// item j's path; its first rootSize characters are left out of the key.
+template <class PathOf>
+QList<bool> SearchHidden(int count, const QString &searchText, qsizetype rootSize, PathOf pathOf)
+{
+    QList<bool> hidden(count, false);
+    const QString search = SearchKey(searchText);
+    if (search.isEmpty())
+        return hidden;
+    const QStringMatcher finder(search);
+    QString key;
+    for (int j = 0; j < count; ++j) {
+        ItemKeyInto(pathOf(j), rootSize, key);
+        hidden[j] = SearchHides(finder, search, key);
+    }
+    return hidden;
+}
+
 QList<int> HiddenIndices(const QList<bool> &hidden)
 {
     QList<int> result;
@@ -295,17 +313,8 @@ QList<int> HiddenIndices(const QList<bool> &hidden)
 QList<int> FilterLeft(const TAppState &state, const QString &searchText)
 {
     const int count = state.LibraryFiles.Count();
-    QList<bool> hidden(count, false);
-    const QString search = SearchKey(searchText);
-    if (!search.isEmpty()) {
-        const QStringMatcher finder(search);
-        QString key;
-        for (int j = 0; j < count; ++j) {
-            ItemKeyInto(state.LibraryFiles[j], state.LibraryPath.size(), key);
-            if (SearchHides(finder, search, key))
-                hidden[j] = true;
-        }
-    }
+    QList<bool> hidden = SearchHidden(count, searchText, state.LibraryPath.size(),
+                                      [&](int j) -> const QString & { return state.LibraryFiles[j]; });
     if (state.FilterKindLibrary != 0) {
         const QSet<QString> ignored(state.IgnoredTracks.cbegin(), state.IgnoredTracks.cend());
         for (int j = 0; j < count; ++j) {
@@ -331,17 +340,8 @@ QList<int> FilterRight(const TAppState &state, const QString &searchText)
 {
     const int count = DriveItemCount(state);
     const int existing = state.DriveFiles.Count();
-    QList<bool> hidden(count, false);
-    const QString search = SearchKey(searchText);
-    if (!search.isEmpty()) {
-        const QStringMatcher finder(search);
-        QString key;
-        for (int j = 0; j < count; ++j) {
-            ItemKeyInto(DriveItemPath(state, j), state.DrivePath.size(), key);
-            if (SearchHides(finder, search, key))
-                hidden[j] = true;
-        }
-    }
+    QList<bool> hidden = SearchHidden(count, searchText, state.DrivePath.size(),
+                                      [&](int j) { return DriveItemPath(state, j); });
     if (state.FilterKindDrive != 0) {
         for (int j = 0; j < count; ++j) {
             const bool isNew = j >= existing;

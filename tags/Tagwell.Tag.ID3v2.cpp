@@ -902,6 +902,22 @@ void TID3v2Tag::LoadFrameData(TStream &stream, TID3v2Frame &frame, uint64_t tagE
             return;
         }
         (void)tagEnd;
+        // Flagged fields between the header and the data, read while the frame can hold them.
+        auto readByteField = [&](bool present, uint8_t &field) {
+            if (present && size >= 1) {
+                stream.ReadZeroFilled(&field, 1);
+                size -= 1;
+            }
+        };
+        auto readLengthField = [&](bool present, bool synchsafe) {
+            if (!present || size < 4)
+                return false;
+            uint8_t b[4];
+            stream.ReadZeroFilled(b, 4);
+            frame.DataLengthIndicatorValue = synchsafe ? Bytes::Synchsafe32(b) : Bytes::BE32(b);
+            size -= 4;
+            return true;
+        };
         bool skip = false;
         if (MajorVersion == 2) {
             frame.Unsynchronised = Unsynchronised && !bodyUnsynchronised;
@@ -915,24 +931,11 @@ void TID3v2Tag::LoadFrameData(TStream &stream, TID3v2Frame &frame, uint64_t tagE
             frame.Encrypted = f & 0x0040;
             frame.GroupingIdentity = f & 0x0020;
             frame.Unsynchronised = Unsynchronised && !bodyUnsynchronised;
-            uint8_t b[4];
             // Version 2.3 keeps the decompressed size as a plain number (2.4 makes it synchsafe).
-            if (frame.Compressed && size >= 4) {
-                stream.ReadZeroFilled(b, 4);
-                frame.DataLengthIndicatorValue = Bytes::BE32(b);
+            if (readLengthField(frame.Compressed, false))
                 frame.DataLengthIndicator = true;
-                size -= 4;
-            }
-            if (frame.Encrypted && size >= 1) {
-                stream.ReadZeroFilled(b, 1);
-                frame.EncryptionMethod = b[0];
-                size -= 1;
-            }
-            if (frame.GroupingIdentity && size >= 1) {
-                stream.ReadZeroFilled(b, 1);
-                frame.GroupIdentifier = b[0];
-                size -= 1;
-            }
+            readByteField(frame.Encrypted, frame.EncryptionMethod);
+            readByteField(frame.GroupingIdentity, frame.GroupIdentifier);
             skip = !ParseCoverArts && frame.IDString() == "APIC";
         } else {
             const uint16_t f = frame.Flags;
@@ -944,22 +947,9 @@ void TID3v2Tag::LoadFrameData(TStream &stream, TID3v2Frame &frame, uint64_t tagE
             frame.Encrypted = f & 0x0004;
             frame.Unsynchronised = f & 0x0002;
             frame.DataLengthIndicator = f & 0x0001;
-            uint8_t b[4];
-            if (frame.GroupingIdentity && size >= 1) {
-                stream.ReadZeroFilled(b, 1);
-                frame.GroupIdentifier = b[0];
-                size -= 1;
-            }
-            if (frame.Encrypted && size >= 1) {
-                stream.ReadZeroFilled(b, 1);
-                frame.EncryptionMethod = b[0];
-                size -= 1;
-            }
-            if (frame.DataLengthIndicator && size >= 4) {
-                stream.ReadZeroFilled(b, 4);
-                frame.DataLengthIndicatorValue = Bytes::Synchsafe32(b);
-                size -= 4;
-            }
+            readByteField(frame.GroupingIdentity, frame.GroupIdentifier);
+            readByteField(frame.Encrypted, frame.EncryptionMethod);
+            readLengthField(frame.DataLengthIndicator, true);
             skip = !ParseCoverArts && frame.IDString() == "APIC";
         }
         if (skip) {
@@ -1040,12 +1030,19 @@ void TID3v2Tag::RemoveUnsynchronisationOnAllFrames()
 
 // --- text getters ----------------------------------------------------------------------------
 
+namespace {
+// The data of the first frame with this ID; empty when there is none.
+const QByteArray &FrameDataOf(const TID3v2Frames &frames, std::string_view id)
+{
+    static const QByteArray none;
+    const int index = frames.FrameExists(id);
+    return index < 0 ? none : frames.Frames[size_t(index)]->Stream.Data();
+}
+} // namespace
+
 QString TID3v2Tag::GetUnicodeText(std::string_view frameID, bool returnNativeText) const
 {
-    const int index = FrameExists(frameID);
-    if (index < 0)
-        return QString();
-    const QByteArray &data = Frames[size_t(index)]->Stream.Data();
+    const QByteArray &data = FrameDataOf(*this, frameID);
     if (data.isEmpty())
         return QString();
     TFrameTextReader reader(data);
@@ -1064,10 +1061,7 @@ QString TID3v2Tag::GetUnicodeContent(std::string_view frameID, TLanguageID &lang
 {
     languageID = {};
     description.clear();
-    const int index = FrameExists(frameID);
-    if (index < 0)
-        return QString();
-    const QByteArray &data = Frames[size_t(index)]->Stream.Data();
+    const QByteArray &data = FrameDataOf(*this, frameID);
     if (data.isEmpty())
         return QString();
     TFrameTextReader reader(data);

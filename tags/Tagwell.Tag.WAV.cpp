@@ -43,6 +43,33 @@ bool Advance(int64_t &pos, uint64_t size, int64_t fileSize)
     return pos <= fileSize;
 }
 
+// The head of a RIFF file at start: RIFF or RF64, and whether the form is WAVE.
+struct TRiffHead
+{
+    bool Riff = false;
+    bool RF64 = false;
+    bool Wave = false;
+};
+
+TRiffHead ReadRiffHead(TStream &stream, int64_t start)
+{
+    stream.Seek(start, TSeekOrigin::soBeginning);
+    uint8_t head[12];
+    stream.ReadZeroFilled(head, 12);
+    return {IsID(head, "RIFF"), IsID(head, "RF64"), IsID(head + 8, "WAVE")};
+}
+
+// RF64: a "data" chunk of size 0xFFFFFFFF has the 64-bit size its "ds64" chunk gave.
+bool SizeInDS64(const TChunkHeader &h, bool rf64)
+{
+    return rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu;
+}
+
+uint64_t ChunkDataSize(const TChunkHeader &h, bool rf64, uint64_t dataSize64)
+{
+    return SizeInDS64(h, rf64) ? dataSize64 : h.Size;
+}
+
 // Chunk data plus its pad byte, for sizes already known to fit in the file.
 int64_t Padded(uint64_t size)
 {
@@ -152,14 +179,11 @@ int TWAVTag::LoadFromStream(TStream &tagStream)
 // Finds the INFO list and reads its sub-chunks. False when there is neither RIFF nor RF64.
 bool TWAVTag::ReadInfoList(TStream &stream, int64_t start)
 {
-    stream.Seek(start, TSeekOrigin::soBeginning);
-    uint8_t head[12];
-    stream.ReadZeroFilled(head, 12);
-    const bool riff = IsID(head, "RIFF");
-    const bool rf64 = IsID(head, "RF64");
-    if (!riff && !rf64)
+    const TRiffHead head = ReadRiffHead(stream, start);
+    const bool rf64 = head.RF64;
+    if (!head.Riff && !rf64)
         return false;
-    if (!IsID(head + 8, "WAVE"))
+    if (!head.Wave)
         return true;
 
     uint64_t dataSize64 = 0;
@@ -181,15 +205,12 @@ bool TWAVTag::ReadInfoList(TStream &stream, int64_t start)
             pos += 12;
             continue;
         }
-        uint64_t size = h.Size;
         if (rf64 && IsID(h.ID, "ds64")) {
             uint8_t ds[16];
             stream.ReadZeroFilled(ds, 16);
             dataSize64 = Bytes::LE64(ds + 8);
-        } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
-            size = dataSize64;
         }
-        if (!Advance(pos, size, FFileSize))
+        if (!Advance(pos, ChunkDataSize(h, rf64, dataSize64), FFileSize))
             break;
     }
     if (listStart < 0)
@@ -222,11 +243,9 @@ bool TWAVTag::ReadInfoList(TStream &stream, int64_t start)
 // "bext", "cart" and "EVNT" among the top-level chunks.
 void TWAVTag::ReadExtraChunks(TStream &stream, int64_t start)
 {
-    stream.Seek(start, TSeekOrigin::soBeginning);
-    uint8_t head[12];
-    stream.ReadZeroFilled(head, 12);
-    const bool rf64 = IsID(head, "RF64");
-    if (!IsID(head + 8, "WAVE"))
+    const TRiffHead head = ReadRiffHead(stream, start);
+    const bool rf64 = head.RF64;
+    if (!head.Wave)
         return;
     uint64_t dataSize64 = 0;
     int64_t pos = start + 12;
@@ -265,22 +284,18 @@ void TWAVTag::ReadExtraChunks(TStream &stream, int64_t start)
             uint8_t ds[16];
             stream.ReadZeroFilled(ds, 16);
             dataSize64 = Bytes::LE64(ds + 8);
-        } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
-            size = dataSize64;
         }
-        if (!Advance(pos, size, FFileSize))
+        if (!Advance(pos, ChunkDataSize(h, rf64, dataSize64), FFileSize))
             break;
     }
 }
 
 void TWAVTag::ReadAudioAttributes(TStream &stream, int64_t start)
 {
-    stream.Seek(start, TSeekOrigin::soBeginning);
-    uint8_t head[12];
-    stream.ReadZeroFilled(head, 12);
-    if (!IsID(head + 8, "WAVE"))
+    const TRiffHead head = ReadRiffHead(stream, start);
+    if (!head.Wave)
         return;
-    const bool rf64 = IsID(head, "RF64");
+    const bool rf64 = head.RF64;
     int64_t pos = start + 12;
     uint64_t dataSize64 = 0;
 
@@ -318,10 +333,8 @@ void TWAVTag::ReadAudioAttributes(TStream &stream, int64_t start)
                 pos = FFileSize;
             haveFmt = true;
             break;
-        } else if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu) {
-            size = dataSize64;
         }
-        if (!Advance(pos, size, FFileSize))
+        if (!Advance(pos, ChunkDataSize(h, rf64, dataSize64), FFileSize))
             break;
     }
     if (!haveFmt)
@@ -341,17 +354,13 @@ void TWAVTag::ReadAudioAttributes(TStream &stream, int64_t start)
         } else if (IsID(h.ID, "data")) {
             SampleDataStartPosition = pos + 8;
             const uint64_t held = uint64_t(std::max<int64_t>(0, FFileSize - SampleDataStartPosition));
-            uint64_t size = (rf64 && h.Size == 0xFFFFFFFFu) ? dataSize64 : h.Size;
-            size = std::min(size, held);
+            const uint64_t size = std::min(ChunkDataSize(h, rf64, dataSize64), held);
             SampleDataSize = size;
-            if (!rf64 || h.Size != 0xFFFFFFFFu)
+            if (!SizeInDS64(h, rf64))
                 SampleCount = Attributes.BlockAlign ? size / Attributes.BlockAlign : 0;
             break;
         }
-        uint64_t size = h.Size;
-        if (rf64 && IsID(h.ID, "data") && h.Size == 0xFFFFFFFFu)
-            size = dataSize64;
-        if (!Advance(pos, size, FFileSize))
+        if (!Advance(pos, ChunkDataSize(h, rf64, dataSize64), FFileSize))
             break;
     }
 

@@ -1,8 +1,5 @@
 #include "Vtr.Tag.GenericEncodeEditor.WAVE.h"
 
-TWAVEEditor::TWAVEEditor() : Tagger(std::make_unique<TWAVTag>()) {}
-TWAVEEditor::~TWAVEEditor() = default;
-
 const char *TWAVEEditor::FieldKey(TEncoderProp prop)
 {
     switch (prop) {
@@ -17,12 +14,6 @@ const char *TWAVEEditor::FieldKey(TEncoderProp prop)
     }
 }
 
-QString TWAVEEditor::ReadField(const char *key) { return Tagger->ReadFrameByNameAsText(QLatin1String(key)); }
-void TWAVEEditor::WriteField(const char *key, const QString &value)
-{
-    Tagger->SetTextFrameText(QLatin1String(key), value);
-}
-
 int32_t TWAVEEditor::GetBitRate() { return Tagger->BitRate; }
 uint32_t TWAVEEditor::GetPlayTime() { return Milliseconds(Tagger->PlayTime); }
 
@@ -31,8 +22,6 @@ TEncoderFeatures TWAVEEditor::SupportedFeatures()
 {
     return FeatureBit(TEncoderFeature::Reading) | FeatureBit(TEncoderFeature::Writing);
 }
-
-void TWAVEEditor::DeleteAllData() { Tagger->DeleteAllFrames(); }
 
 TEncodingProcessStatus TWAVEEditor::LoadFromFile(const QString &filePath)
 {

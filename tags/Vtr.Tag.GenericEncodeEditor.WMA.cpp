@@ -17,9 +17,6 @@ TEncodingProcessStatus StatusOf(int code)
 }
 } // namespace
 
-TWMAEditor::TWMAEditor() : Tagger(std::make_unique<TWMATag>()) {}
-TWMAEditor::~TWMAEditor() = default;
-
 const char *TWMAEditor::FieldKey(TEncoderProp prop)
 {
     switch (prop) {
@@ -37,19 +34,11 @@ const char *TWMAEditor::FieldKey(TEncoderProp prop)
     }
 }
 
-QString TWMAEditor::ReadField(const char *key) { return Tagger->ReadFrameByNameAsText(QLatin1String(key)); }
-void TWMAEditor::WriteField(const char *key, const QString &value)
-{
-    Tagger->SetTextFrameText(QLatin1String(key), value);
-}
-
 int32_t TWMAEditor::GetBitRate() { return Tagger->BitRate(); }
 uint32_t TWMAEditor::GetPlayTime() { return Tagger->Duration(); } // already milliseconds
 
 TEncoderProperties TWMAEditor::SupportedProperties() { return 0x5FFF; }
 TEncoderFeatures TWMAEditor::SupportedFeatures() { return FeatureBit(TEncoderFeature::Reading); }
-
-void TWMAEditor::DeleteAllData() { Tagger->DeleteAllFrames(); }
 
 uint32_t TWMAEditor::GetArtworkCount() { return uint32_t(Tagger->CoverArtCount()); }
 

@@ -4,19 +4,15 @@
 #include "Vtr.Tag.GenericEncodeEditor.h"
 #include "Tagwell.Tag.WMA.h"
 
-class TWMAEditor : public TGenericEncodingEditor
+class TWMAEditor : public TTextFrameEditor<TWMATag>
 {
 public:
-    TWMAEditor();
-    ~TWMAEditor() override;
-
     using TGenericEncodingEditor::GetArtwork;
 
     int32_t GetBitRate() override;
     uint32_t GetPlayTime() override;
     TEncoderProperties SupportedProperties() override;
     TEncoderFeatures SupportedFeatures() override;
-    void DeleteAllData() override;
     uint32_t GetArtworkCount() override;
     void AddArtwork(const TGraphic &artwork, TArtworkType type, const QString &description) override;
     std::unique_ptr<TGraphic> GetArtwork(int index, TArtworkType &type, QString &description) override;
@@ -25,10 +21,6 @@ public:
     TEncodingProcessStatus LoadFromFile(const QString &filePath) override;
     TEncodingProcessStatus SaveToFile(const QString &filePath) override;
 
-    std::unique_ptr<TWMATag> Tagger;
-
 protected:
     const char *FieldKey(TEncoderProp prop) override;
-    QString ReadField(const char *key) override;
-    void WriteField(const char *key, const QString &value) override;
 };

@@ -227,5 +227,57 @@ protected:
     static QString MimeTypeOf(const TGraphic &artwork);
 };
 
+// An editor working through one tag reader, Tagger, whose tag keeps named text frames: a field
+// is the text of its frame (FLAC, Ogg, WMA and WAVE; MP3 has ID3v2 calls of its own).
+template <class Tag>
+class TTextFrameEditor : public TGenericEncodingEditor
+{
+public:
+    TTextFrameEditor() : Tagger(std::make_unique<Tag>()) {}
+
+    void DeleteAllData() override { Tagger->DeleteAllFrames(); }
+
+    std::unique_ptr<Tag> Tagger;
+
+protected:
+    QString ReadField(const char *key) override { return Tagger->ReadFrameByNameAsText(QLatin1String(key)); }
+    void WriteField(const char *key, const QString &value) override
+    {
+        Tagger->SetTextFrameText(QLatin1String(key), value);
+    }
+};
+
+// Vorbis comments with pictures (FLAC and Ogg): the same fields, properties and features.
+template <class Tag>
+class TVorbisCommentEditor : public TTextFrameEditor<Tag>
+{
+public:
+    TEncoderProperties SupportedProperties() override { return 0x5FFF; }
+    TEncoderFeatures SupportedFeatures() override
+    {
+        return FeatureBit(TEncoderFeature::Reading) | FeatureBit(TEncoderFeature::Writing);
+    }
+    uint32_t GetArtworkCount() override { return uint32_t(this->Tagger->CoverArtCount()); }
+    void DeleteAllArtworks() override { this->Tagger->DeleteAllCoverArts(); }
+
+protected:
+    const char *FieldKey(TEncoderProp prop) override { return TGenericEncodingEditor::VorbisCommentKey(prop); }
+    // A picture block's description of a new picture: its kind, MIME type and text, sized as
+    // a 500 x 500 true-colour picture whatever it holds.
+    template <class CoverArtInfo>
+    static CoverArtInfo NewCoverArtInfo(TArtworkType type, const QString &mime, const QString &description)
+    {
+        CoverArtInfo info;
+        info.PictureType = ToPictureTypeCode(type);
+        info.MIMEType = mime;
+        info.Description = description;
+        info.Width = 500;
+        info.Height = 500;
+        info.ColorDepth = 24;
+        info.NoOfColors = 0;
+        return info;
+    }
+};
+
 // Whole-text conversion to a signed 32-bit integer, as year and track text need it.
 int32_t StrToInt(const QString &text);

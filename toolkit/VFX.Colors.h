@@ -150,6 +150,11 @@ public:
     FXCompleteColorSet(const FXCompleteColorSets &Colors, bool DarkColor, QObject *AOwner = nullptr);
     FXColor BackGroundInterior() const { return FInterior; }
     void SetBackGroundInterior(FXColor v) { FInterior = v; }
+    // The ground a control's BackgroundColor picks: BackGround or BackGroundInterior.
+    FXColor BackGroundFor(FXBackgroundColor Which) const
+    {
+        return Which == FXBackgroundColor::Background ? BackGround() : FInterior;
+    }
     void LoadFrom(const FXCompleteColorSets &Colors, bool DarkColor);
     using FXColorSet::LoadFrom;
 

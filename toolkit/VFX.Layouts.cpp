@@ -1,6 +1,5 @@
 #include "VFX.Layouts.h"
 
-#include "VFX.Animation.Component.h"
 #include "VFX.Colors.h"
 #include "VFX.FormClasses.h"
 #include "VFX.Graphics.h"
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -24,17 +24,32 @@ constexpr int ToolkitMessageFirst = 1536;
 constexpr int ToolkitMessageLast = 2036;
 
 // Draw colours of a container: its custom colours for the look when enabled, else the theme's.
-void LoadContainerColors(FXCompleteColorSet &Draw, const FXColorSets &Custom, bool Enabled)
+template <class Sets>
+void LoadContainerColors(FXCompleteColorSet &Draw, const Sets &Custom, bool Enabled)
 {
     if (Custom.Enabled()) {
-        const bool dark = ThemeManager->DarkTheme();
-        Draw.LoadFrom(Custom, dark);
-        Draw.SetBackGroundInterior(Draw.BackGround());
+        Draw.LoadFrom(Custom, ThemeManager->DarkTheme());
+        // Plain sets have no interior colour: the background serves.
+        if constexpr (!std::is_base_of_v<FXCompleteColorSets, Sets>)
+            Draw.SetBackGroundInterior(Draw.BackGround());
     } else {
         ThemeManager->LoadColorSet(Draw);
     }
     if (!Enabled)
         Draw.SetForeGround(DisabledForeground);
+}
+
+// A vertical bar down the right edge and a horizontal one along the bottom (short of the
+// vertical one), above the content they scroll.
+void PlaceBars(const QWidget &Owner, FXScrollbar *Vert, FXScrollbar *Horz, bool VShown, bool HShown)
+{
+    const int w = Owner.width(), h = Owner.height();
+    Vert->setGeometry(w - BarThickness, 0, BarThickness, VShown ? h : 0);
+    Vert->setVisible(VShown);
+    Horz->setGeometry(0, h - BarThickness, w - (VShown ? BarThickness : 0), HShown ? BarThickness : 0);
+    Horz->setVisible(HShown);
+    Vert->raise();
+    Horz->raise();
 }
 
 bool IsChildControl(QObject *o)
@@ -134,8 +149,7 @@ void FXCustomLayout::AdjustAutoSize()
 
 FXColor FXCustomLayout::Background() const
 {
-    return FBackgroundColor == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                             : FDrawColors->BackGroundInterior();
+    return FDrawColors->BackGroundFor(FBackgroundColor);
 }
 
 void FXCustomLayout::UpdateColors()
@@ -249,39 +263,16 @@ FXScrollLayout::FXScrollLayout(QWidget *Parent) : FXCustomLayout(Parent)
     FUpdating = true;
     FVert = new FXScrollViewScrollbar(this);
     FHorz = new FXScrollViewScrollbar(this);
-    FAnimX = new FXIntAnim(this);
-    FAnimY = new FXIntAnim(this);
     FVert->setObjectName(QStringLiteral("VertScrollbar"));
     FHorz->setObjectName(QStringLiteral("HorzScrollbar"));
-    FVert->SetOrientation(FXOrientation::Vertical);
-    FHorz->SetOrientation(FXOrientation::Horizontal);
-    for (FXScrollViewScrollbar *bar : {FVert, FHorz}) {
-        bar->SetMax(0);
-        bar->setFocusPolicy(Qt::NoFocus);
-        bar->OnChangeValue = [this](QWidget *) { PositionChanged(); };
-        // Dragging or an arrow press takes over from a running wheel animation.
-        bar->OnChange = [this](QWidget *) { StopAnimations(); };
-        bar->hide();
-    }
-    for (FXIntAnim *a : {FAnimX, FAnimY}) {
-        a->Kind = FXAnimationKind::ReverseExpo;
-        a->SetDuration(1);
-        a->LatencyAdjustments = true;
-        a->LatencyCanSkipSteps = true;
-        FXScrollViewScrollbar *bar = a == FAnimX ? FHorz : FVert;
-        a->OnStep = [a, bar](QObject *, int, int) { bar->SetPosition(a->CurrentValue()); };
-    }
+    FWheel.Attach(this, FHorz, FVert, [this] { PositionChanged(); });
     FUpdating = false;
     UpdateScrollbars();
 }
 
 FXScrollLayout::~FXScrollLayout()
 {
-    // The animations go before the scrollbars they write to.
-    StopAnimations();
-    delete FAnimX;
-    delete FAnimY;
-    FAnimX = FAnimY = nullptr;
+    FWheel.Stop();
     FUpdating = true;
 }
 
@@ -365,7 +356,7 @@ void FXScrollLayout::SetKeepScrollAlignment(bool Value)
 
 bool FXScrollLayout::Scrolling() const
 {
-    return FAnimX->Running() || FAnimY->Running();
+    return FWheel.Running();
 }
 
 QRect FXScrollLayout::VisibleClientRect() const
@@ -397,13 +388,7 @@ void FXScrollLayout::PlaceScrollbars()
 {
     const bool vShown = FShowScrollbars && FEnableVertical && FVert->Max() > 0;
     const bool hShown = FShowScrollbars && FEnableHorizontal && FHorz->Max() > 0;
-    FVert->setGeometry(width() - BarThickness, 0, BarThickness, vShown ? height() : 0);
-    FVert->setVisible(vShown);
-    FHorz->setGeometry(0, height() - BarThickness, width() - (vShown ? BarThickness : 0), hShown ? BarThickness : 0);
-    FHorz->setVisible(hShown);
-    // Above the content they scroll.
-    FVert->raise();
-    FHorz->raise();
+    PlaceBars(*this, FVert, FHorz, vShown, hShown);
 }
 
 void FXScrollLayout::UpdateScrollbars()
@@ -492,15 +477,6 @@ void FXScrollLayout::ScrollBy(int DX, int DY)
     FUpdating = wasUpdating;
 }
 
-void FXScrollLayout::StopAnimations()
-{
-    if (FAnimX)
-        FAnimX->Stop();
-    if (FAnimY)
-        FAnimY->Stop();
-    FWheelCarry[0] = FWheelCarry[1] = 0;
-}
-
 void FXScrollLayout::wheelEvent(QWheelEvent *e)
 {
     if (!HandleScrolling || (e->modifiers() & Qt::ControlModifier)) {
@@ -508,47 +484,16 @@ void FXScrollLayout::wheelEvent(QWheelEvent *e)
         return;
     }
     Flush();
-    const QPoint angle = e->angleDelta();
-    const bool sideways = angle.y() == 0 && angle.x() != 0; // a tilting wheel or a touchpad
-    const int amount = sideways ? angle.x() : angle.y();
-    const bool horizontal = sideways || (e->modifiers() & Qt::ShiftModifier) || FVert->Max() == 0;
+    const FXWheelScroller::WheelMove move = FWheel.WheelMoveOf(*e);
     // Nothing to scroll here: an outer scrolling container gets the wheel.
-    if ((horizontal ? FHorz : FVert)->Max() == 0) {
+    if ((move.Horizontal ? FHorz : FVert)->Max() == 0) {
         e->ignore();
         return;
     }
-    if (amount != 0)
-        WheelScroll(horizontal, FXDrawList::WheelScrollDelta(amount, ClientRect().height()));
+    if (move.Amount != 0)
+        FWheel.Scroll(move.Horizontal, FXDrawList::WheelScrollDelta(move.Amount, ClientRect().height()),
+                      ScrollAnimation && !IsDesignTime());
     e->accept();
-}
-
-void FXScrollLayout::WheelScroll(bool Horizontal, double Delta)
-{
-    FXScrollViewScrollbar *bar = Horizontal ? FHorz : FVert;
-    // Fine wheels send fractions of a notch: the remainder carries to the next event.
-    double &carry = FWheelCarry[Horizontal ? 0 : 1];
-    if ((carry < 0) != (Delta < 0))
-        carry = 0;
-    carry += Delta;
-    const int step = VFX::Trunc(carry);
-    carry -= step;
-    if (step == 0)
-        return;
-    if (!ScrollAnimation || IsDesignTime()) {
-        bar->SetPosition(bar->Position() + step);
-        return;
-    }
-    FXIntAnim *anim = Horizontal ? FAnimX : FAnimY;
-    const int start = bar->Position();
-    // Notches during a run add up.
-    const int base = anim->Running() ? anim->EndValue : start;
-    const int end = std::clamp(base + step, bar->Min(), bar->Max());
-    if (start == end)
-        return;
-    anim->Stop();
-    anim->StartValue = start;
-    anim->EndValue = end;
-    anim->Start();
 }
 
 // --- FXPanelBase / FXPanel ----------------------------------------------------------------------
@@ -611,18 +556,12 @@ void FXPanel::SetAccentLineWidth(int Value)
 
 FXColor FXPanel::Background() const
 {
-    return FBackgroundColor == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                             : FDrawColors->BackGroundInterior();
+    return FDrawColors->BackGroundFor(FBackgroundColor);
 }
 
 void FXPanel::UpdateColors()
 {
-    if (FCustomColors->Enabled())
-        FDrawColors->LoadFrom(*FCustomColors, ThemeManager->DarkTheme());
-    else
-        ThemeManager->LoadColorSet(*FDrawColors);
-    if (!isEnabled())
-        FDrawColors->SetForeGround(DisabledForeground);
+    LoadContainerColors(*FDrawColors, *FCustomColors, isEnabled());
 }
 
 void FXPanel::PaintBuffer(QPainter &Canvas)
@@ -724,8 +663,7 @@ void FXScrollBox::SetScrollExtendY(int Value)
 
 FXColor FXScrollBox::Background() const
 {
-    return FBackgroundColor == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                             : FDrawColors->BackGroundInterior();
+    return FDrawColors->BackGroundFor(FBackgroundColor);
 }
 
 void FXScrollBox::UpdateColors()
@@ -769,12 +707,7 @@ void FXScrollBox::UpdateScrollbars()
         FVert->SetMax(ComputeScrollRange(ys, FVert->Position(), height() - hh, FScrollExtendY));
         const bool vShown = FEnableVertical && FVert->Max() > 0;
         const bool hShown = FEnableHorizontal && FHorz->Max() > 0;
-        FVert->setGeometry(width() - BarThickness, 0, BarThickness, vShown ? height() : 0);
-        FVert->setVisible(vShown);
-        FHorz->setGeometry(0, height() - BarThickness, width() - (vShown ? BarThickness : 0), hShown ? BarThickness : 0);
-        FHorz->setVisible(hShown);
-        FVert->raise();
-        FHorz->raise();
+        PlaceBars(*this, FVert, FHorz, vShown, hShown);
     }
     FUpdating = false;
 }

@@ -22,7 +22,6 @@ class FXColorSets;
 class FXColorSet;
 class FXCompleteColorSet;
 class FXCompleteColorSets;
-class FXIntAnim;
 class QTimer;
 
 // One child as the scroll range sees it, along one axis.
@@ -160,14 +159,11 @@ protected:
 private:
     friend class FXScrollViewScrollbar;
     void PositionChanged();
-    void StopAnimations();
-    void WheelScroll(bool Horizontal, double Delta);
     void PlaceScrollbars();
 
-    FXScrollViewScrollbar *FVert;
-    FXScrollViewScrollbar *FHorz;
-    FXIntAnim *FAnimX;
-    FXIntAnim *FAnimY;
+    FXScrollViewScrollbar *FVert = nullptr;
+    FXScrollViewScrollbar *FHorz = nullptr;
+    FXWheelScroller FWheel;
     bool FShowScrollbars = true;
     bool FEnableHorizontal = true;
     bool FEnableVertical = true;
@@ -175,7 +171,6 @@ private:
     int FScrollExtendX = 100;
     int FScrollExtendY = 100;
     QPoint FLastScroll;
-    double FWheelCarry[2] = {0, 0};
     bool FUpdating = false; // inside UpdateScrollbars or ScrollBy: child events are ours
     bool FUpdatePending = false;
     bool FDirty = false; // children changed since the last UpdateScrollbars
@@ -281,15 +276,16 @@ protected:
 private:
     void Tick();
     void PositionChanged();
+    // Set before the colour sets are made: making them sends child events already.
+    FXScrollBoxScrollBar *FVert = nullptr;
+    FXScrollBoxScrollBar *FHorz = nullptr;
+    bool FUpdating = false;
     FXColorSets *FCustomColors;
     FXCompleteColorSet *FDrawColors;
-    FXScrollBoxScrollBar *FVert;
-    FXScrollBoxScrollBar *FHorz;
-    QTimer *FTimer;
+    QTimer *FTimer = nullptr;
     int FPendingX = 0;
     int FPendingY = 0;
     QPoint FLastScroll;
-    bool FUpdating = false;
     bool FEnableVertical = true;
     bool FEnableHorizontal = true;
     int FScrollExtendX = 0;

@@ -1,6 +1,5 @@
 #include "VFX.Lists.h"
 
-#include "VFX.Animation.Component.h"
 #include "VFX.Colors.h"
 #include "VFX.Graphics.h"
 #include "VFX.ThemeManager.h"
@@ -40,34 +39,15 @@ FXDrawList::FXDrawList(QWidget *Parent)
       FDrawColors(new FXCompleteColorSet(this)),
       FCustomColors(new FXColorSets(this, false)),
       FVertScroll(new FXDrawListScrollBar(this)),
-      FHorzScroll(new FXDrawListScrollBar(this)),
-      FAnimX(new FXIntAnim(this)),
-      FAnimY(new FXIntAnim(this))
+      FHorzScroll(new FXDrawListScrollBar(this))
 {
     setMouseTracking(true);
     FocusFlags = FXFocusFlag::CatchLeft | FXFocusFlag::CatchUp | FXFocusFlag::CatchRight | FXFocusFlag::CatchDown;
 
-    FVertScroll->SetOrientation(FXOrientation::Vertical);
+    FWheel.Attach(this, FHorzScroll, FVertScroll, [this] { ScrollPositionChanged(); });
     FVertScroll->SetTag(0);
-    FHorzScroll->SetOrientation(FXOrientation::Horizontal);
     FHorzScroll->SetTag(1);
     FHorzScroll->resize(FHorzScroll->height(), FHorzScroll->width());
-    for (FXDrawListScrollBar *bar : {FVertScroll, FHorzScroll}) {
-        bar->SetMax(0);
-        bar->setFocusPolicy(Qt::NoFocus);
-        bar->OnChangeValue = [this](QWidget *) { ScrollPositionChanged(); };
-        // A drag or an arrow press takes over from a running wheel animation.
-        bar->OnChange = [this](QWidget *) { StopWheelAnimations(); };
-        bar->hide();
-    }
-    for (FXIntAnim *a : {FAnimX, FAnimY}) {
-        a->Kind = FXAnimationKind::ReverseExpo;
-        a->SetDuration(1);
-        a->LatencyAdjustments = true;
-        a->LatencyCanSkipSteps = true;
-        FXDrawListScrollBar *bar = a == FAnimX ? FHorzScroll : FVertScroll;
-        a->OnStep = [a, bar](QObject *, int, int) { bar->SetPosition(a->CurrentValue()); };
-    }
     resize(350, 250);
     UpdateColors();
     UpdateRects();
@@ -75,7 +55,7 @@ FXDrawList::FXDrawList(QWidget *Parent)
 
 FXDrawList::~FXDrawList()
 {
-    StopWheelAnimations();
+    FWheel.Stop();
 }
 
 void FXDrawList::SetItemCount(int Value)
@@ -226,23 +206,16 @@ void FXDrawList::SelectAll()
     Redraw();
 }
 
-void FXDrawList::StopWheelAnimations()
-{
-    FAnimX->Stop();
-    FAnimY->Stop();
-    FWheelCarry[0] = FWheelCarry[1] = 0;
-}
-
 void FXDrawList::ResetView()
 {
-    StopWheelAnimations();
+    FWheel.Stop();
     FHorzScroll->SetPosition(0);
     FVertScroll->SetPosition(0);
 }
 
 bool FXDrawList::Scrolling() const
 {
-    return FAnimX->Running() || FAnimY->Running();
+    return FWheel.Running();
 }
 
 int FXDrawList::ScrollPositionX() const
@@ -280,7 +253,7 @@ bool FXDrawList::GetInBounds(int Index) const
 
 void FXDrawList::ScrollToItem()
 {
-    StopWheelAnimations();
+    FWheel.Stop();
     if (FItemIndex < 0)
         return;
     const QRect d = GetItemDisplayRect(FItemIndex);
@@ -324,14 +297,12 @@ void FXDrawList::CollectInBounds(std::vector<TRectSet> &Out) const
 
 FXColor FXDrawList::Background() const
 {
-    return FBackgroundColor == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                             : FDrawColors->BackGroundInterior();
+    return FDrawColors->BackGroundFor(FBackgroundColor);
 }
 
 FXColor FXDrawList::ItemColor(int Index) const
 {
-    const FXColor base = FBackgroundColorItems == FXBackgroundColor::Background ? FDrawColors->BackGround()
-                                                                                : FDrawColors->BackGroundInterior();
+    const FXColor base = FDrawColors->BackGroundFor(FBackgroundColorItems);
     if (ItemSelected(Index))
         return BlendColors(base, FDrawColors->Accent(), FOpacitySelected);
     if (Index == FItemIndexHover)
@@ -645,39 +616,10 @@ void FXDrawList::wheelEvent(QWheelEvent *e)
         e->ignore();
         return;
     }
-    const QPoint angle = e->angleDelta();
-    const bool sideways = angle.y() == 0 && angle.x() != 0; // a tilting wheel or a touchpad
-    const int amount = sideways ? angle.x() : angle.y();
-    if (amount == 0) {
-        e->accept();
-        return;
-    }
-    const bool horizontal = sideways || (e->modifiers() & Qt::ShiftModifier) || FVertScroll->Max() == 0;
-    ScrollBy(horizontal, WheelScrollDelta(amount, FDrawRect.height()));
+    const FXWheelScroller::WheelMove move = FWheel.WheelMoveOf(*e);
+    if (move.Amount != 0)
+        FWheel.Scroll(move.Horizontal, WheelScrollDelta(move.Amount, FDrawRect.height()));
     e->accept();
-}
-
-void FXDrawList::ScrollBy(bool Horizontal, double Delta)
-{
-    FXIntAnim *anim = Horizontal ? FAnimX : FAnimY;
-    FXDrawListScrollBar *bar = Horizontal ? FHorzScroll : FVertScroll;
-    // Fine wheels send fractions of a notch: keep the remainder for the next event.
-    double &carry = FWheelCarry[Horizontal ? 0 : 1];
-    if ((carry < 0) != (Delta < 0))
-        carry = 0;
-    carry += Delta;
-    const int step = VFX::Trunc(carry);
-    carry -= step;
-    if (step == 0)
-        return;
-    const int start = bar->Position();
-    const int base = anim->Running() ? anim->EndValue : start; // notches within a run add up
-    const int end = std::clamp(base + step, bar->Min(), bar->Max());
-    anim->Stop();
-    anim->StartValue = start;
-    anim->EndValue = end;
-    if (start != end)
-        anim->Start();
 }
 
 // --- keys -------------------------------------------------------------------------------------

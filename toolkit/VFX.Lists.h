@@ -28,7 +28,6 @@
 
 class FXColorSets;
 class FXCompleteColorSet;
-class FXIntAnim;
 
 enum class FXContentJustify { Start = 0, Center, SpaceBetween, SpaceAround, SpaceEvenly, Ending, Stretch };
 
@@ -186,9 +185,7 @@ private:
     int NextVisible(int From, bool Forward) const;
     void StoreItemIndex(int Value);
     void HideItem(int Index);
-    void ScrollBy(bool Horizontal, double Delta);
     void ScrollPositionChanged();
-    void StopWheelAnimations();
 
     QRect FDrawRect;
     FXCompleteColorSet *FDrawColors;
@@ -207,9 +204,7 @@ private:
     bool FShowScrollbars = true;
     int FScrollExtendX = 100;
     int FScrollExtendY = 100;
-    FXIntAnim *FAnimX;
-    FXIntAnim *FAnimY;
-    double FWheelCarry[2] = {0, 0};
+    FXWheelScroller FWheel;
     std::vector<QRect> FItemRects;
     std::vector<std::uint8_t> FVisible;
     std::vector<std::uint8_t> FSelected;

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 constexpr int kSliderSpacing = 3;
@@ -321,4 +324,88 @@ void FXScrollbar::keyPressEvent(QKeyEvent *e)
         return;
     }
     FXWindowsControl::keyPressEvent(e);
+}
+
+// --- FXWheelScroller ----------------------------------------------------------------------------
+
+FXWheelScroller::FXWheelScroller() = default;
+
+// The animations go before the scrollbars they write to (the owner's children go later).
+FXWheelScroller::~FXWheelScroller() = default;
+
+void FXWheelScroller::Attach(QObject *Owner, FXScrollbar *Horz, FXScrollbar *Vert,
+                             std::function<void()> PositionChanged)
+{
+    FHorz = Horz;
+    FVert = Vert;
+    FHorz->SetOrientation(FXOrientation::Horizontal);
+    FVert->SetOrientation(FXOrientation::Vertical);
+    for (FXScrollbar *bar : {FVert, FHorz}) {
+        bar->SetMax(0);
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->OnChangeValue = [PositionChanged](QWidget *) { PositionChanged(); };
+        bar->OnChange = [this](QWidget *) { Stop(); };
+        bar->hide();
+    }
+    FAnimX = std::make_unique<FXIntAnim>(Owner);
+    FAnimY = std::make_unique<FXIntAnim>(Owner);
+    for (FXIntAnim *a : {FAnimX.get(), FAnimY.get()}) {
+        a->Kind = FXAnimationKind::ReverseExpo;
+        a->SetDuration(1);
+        a->LatencyAdjustments = true;
+        a->LatencyCanSkipSteps = true;
+        FXScrollbar *bar = a == FAnimX.get() ? FHorz : FVert;
+        a->OnStep = [a, bar](QObject *, int, int) { bar->SetPosition(a->CurrentValue()); };
+    }
+}
+
+bool FXWheelScroller::Running() const
+{
+    return (FAnimX && FAnimX->Running()) || (FAnimY && FAnimY->Running());
+}
+
+void FXWheelScroller::Stop()
+{
+    if (FAnimX)
+        FAnimX->Stop();
+    if (FAnimY)
+        FAnimY->Stop();
+    FCarry[0] = FCarry[1] = 0;
+}
+
+FXWheelScroller::WheelMove FXWheelScroller::WheelMoveOf(const QWheelEvent &e) const
+{
+    const QPoint angle = e.angleDelta();
+    const bool sideways = angle.y() == 0 && angle.x() != 0;
+    WheelMove m;
+    m.Amount = sideways ? angle.x() : angle.y();
+    m.Horizontal = sideways || (e.modifiers() & Qt::ShiftModifier) || FVert->Max() == 0;
+    return m;
+}
+
+void FXWheelScroller::Scroll(bool Horizontal, double Delta, bool Animate)
+{
+    FXScrollbar *bar = Horizontal ? FHorz : FVert;
+    double &carry = FCarry[Horizontal ? 0 : 1];
+    if ((carry < 0) != (Delta < 0))
+        carry = 0;
+    carry += Delta;
+    const int step = VFX::Trunc(carry);
+    carry -= step;
+    if (step == 0)
+        return;
+    if (!Animate) {
+        bar->SetPosition(bar->Position() + step);
+        return;
+    }
+    FXIntAnim *anim = Horizontal ? FAnimX.get() : FAnimY.get();
+    const int start = bar->Position();
+    const int base = anim->Running() ? anim->EndValue : start;
+    const int end = std::clamp(base + step, bar->Min(), bar->Max());
+    // A notch that cancels the run's remainder ends it where it is.
+    anim->Stop();
+    anim->StartValue = start;
+    anim->EndValue = end;
+    if (start != end)
+        anim->Start();
 }

@@ -1,15 +1,18 @@
 #pragma once
 // FXScrollbar: a thin scrollbar that expands on hover (animated by an FXIntAnim), with arrow
-// buttons, dragging and auto-repeat.
+// buttons, dragging and auto-repeat. FXWheelScroller: the pair of scrollbars of a scrolling
+// control with the animations that play its wheel moves out.
 
 #include "VFX.Controls.h"
 
 #include <functional>
+#include <memory>
 
 class FXCompleteColorSet;
 class FXCompleteColorSets;
 class FXIntAnim;
 class QTimer;
+class QWheelEvent;
 
 class FXScrollbar : public FXWindowsControl
 {
@@ -89,4 +92,42 @@ private:
     FXIntAnim *FExpandAnim;
     QTimer *FRepeat;
     QRect FDrawRect;
+};
+
+// The horizontal and vertical scrollbars of a scrolling control and their wheel animations:
+// notches during a run add up, fine wheels carry their remainder to the next event, and a drag
+// or an arrow press on a bar takes over from a running animation.
+class FXWheelScroller
+{
+public:
+    FXWheelScroller();
+    ~FXWheelScroller();
+    FXWheelScroller(const FXWheelScroller &) = delete;
+    FXWheelScroller &operator=(const FXWheelScroller &) = delete;
+
+    // Sets the bars up (orientation, no range, no focus, hidden) and makes the animations, as
+    // children of Owner. PositionChanged runs on every move of either bar.
+    void Attach(QObject *Owner, FXScrollbar *Horz, FXScrollbar *Vert, std::function<void()> PositionChanged);
+    // True while either animation runs.
+    bool Running() const;
+    // Stops both animations and drops the carried remainders.
+    void Stop();
+
+    struct WheelMove
+    {
+        bool Horizontal = false;
+        int Amount = 0; // the event's angle along the scrolled axis; 0: nothing to scroll
+    };
+    // What a wheel event scrolls: a tilting wheel or a touchpad's sideways move, Shift, or a
+    // vertical bar without range make it horizontal.
+    WheelMove WheelMoveOf(const QWheelEvent &e) const;
+    // Moves one axis by Delta pixels, played out by its animation when Animate.
+    void Scroll(bool Horizontal, double Delta, bool Animate = true);
+
+private:
+    FXScrollbar *FHorz = nullptr;
+    FXScrollbar *FVert = nullptr;
+    std::unique_ptr<FXIntAnim> FAnimX;
+    std::unique_ptr<FXIntAnim> FAnimY;
+    double FCarry[2] = {0, 0};
 };

@@ -8,13 +8,12 @@
 
 #include "Tagwell.Tag.ID3v2.h"
 #include "Tagwell.Tag.WAV.h"
+#include "TagBench.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -22,12 +21,12 @@
 #include <taglib/mpegfile.h>
 #include <taglib/wavfile.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -82,20 +81,16 @@ struct Result
 
 Result Measure(const QStringList &mp3, const QStringList &wav, const std::function<int64_t(const QString &, bool)> &read)
 {
-    Result best;
-    for (int pass = 0; pass < 3; ++pass) {
+    const auto best = BestOfThree([&] {
         const int64_t before = BytesRead();
-        const auto start = std::chrono::steady_clock::now();
         int64_t sum = 0;
         for (const QString &f : mp3)
             sum += read(f, true);
         for (const QString &f : wav)
             sum += read(f, false);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (s < best.seconds)
-            best = {s, BytesRead() - before, sum};
-    }
-    return best;
+        return std::pair(sum, BytesRead() - before);
+    });
+    return {best.Seconds, best.Result.second, best.Result.first};
 }
 
 } // namespace
@@ -103,10 +98,9 @@ Result Measure(const QStringList &mp3, const QStringList &wav, const std::functi
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1500;
-    QTemporaryDir tmp;
-    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
-    QDir().mkpath(dir);
+    const TTagBenchArgs args(argc, argv, 1500);
+    const int count = args.Count;
+    const QString &dir = args.Dir;
 
     // One second of real audio per format.
     const QString wavSource = dir + "/source.wav", mp3Source = dir + "/source.mp3";

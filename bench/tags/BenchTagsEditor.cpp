@@ -11,15 +11,14 @@
 #include "Tagwell.Tag.Flac.h"
 #include "Tagwell.Tag.OggVorbisAndOpus.h"
 #include "Tagwell.Tag.WMA.h"
+#include "TagBench.h"
 #include "Vtr.Tag.GenericEncodeEditor.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
@@ -27,7 +26,6 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -167,17 +165,13 @@ struct Result
 
 Result Measure(const QStringList &files, bool decode, const std::function<int64_t(const QString &, bool)> &read)
 {
-    Result best;
-    for (int pass = 0; pass < 3; ++pass) {
-        const auto start = std::chrono::steady_clock::now();
+    const auto best = BestOfThree([&] {
         int64_t sum = 0;
         for (const QString &f : files)
             sum += read(f, decode);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (s < best.seconds)
-            best = {s, sum};
-    }
-    return best;
+        return sum;
+    });
+    return {best.Seconds, best.Result};
 }
 
 } // namespace
@@ -185,10 +179,9 @@ Result Measure(const QStringList &files, bool decode, const std::function<int64_
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-    QTemporaryDir tmp;
-    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
-    QDir().mkpath(dir);
+    const TTagBenchArgs args(argc, argv, 1000);
+    const int count = args.Count;
+    const QString &dir = args.Dir;
 
     const QString wav = dir + "/source.wav", wav48 = dir + "/source48.wav";
     const bool made =
