@@ -675,6 +675,14 @@ int FXDialogForm::ShowModal()
     const int result = FXCustomForm::ShowModal();
     if (self)
         FPlaced = false;
+    // The owner is active again at once, as on the desktop the window manager makes it only
+    // later: a dialog that follows right away (a question after the drive picker) finds it as
+    // its parent instead of opening unowned, without smoke, behind it.
+    if (QWidget *p = self ? FParentForm.data() : nullptr; p && p->isVisible()) {
+        p->activateWindow();
+        if (QApplication::activeWindow() != p)
+            QApplication::setActiveWindow(p);
+    }
     return result;
 }
 
