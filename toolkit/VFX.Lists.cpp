@@ -653,6 +653,11 @@ void FXDrawList::wheelEvent(QWheelEvent *e)
         return;
     }
     const bool horizontal = sideways || (e->modifiers() & Qt::ShiftModifier) || FVertScroll->Max() == 0;
+    // Nothing to scroll here: an outer scrolling container gets the wheel.
+    if ((horizontal ? FHorzScroll : FVertScroll)->Max() == 0) {
+        e->ignore();
+        return;
+    }
     ScrollBy(horizontal, WheelScrollDelta(amount, FDrawRect.height()));
     e->accept();
 }
