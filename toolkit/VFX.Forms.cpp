@@ -325,12 +325,20 @@ void FXCustomForm::SetSmokeEffect(bool Value)
         FSmokeMin = minimumSize();
         FSmokeMax = maximumSize();
         setFixedSize(size());
-        if (isActiveWindow())
+        if (isActiveWindow()) {
+            if (QWidget *f = focusWidget(); f != FSmoke)
+                FSmokeFocus = f;
             FSmoke->setFocus();
+        }
         return;
     }
     setMinimumSize(FSmokeMin);
     setMaximumSize(FSmokeMax);
+    // The focus goes back where it was; left on the hidden smoke it would fall on the next
+    // control in the window.
+    if (focusWidget() == FSmoke && FSmokeFocus && FSmokeFocus->isVisibleTo(this) && FSmokeFocus->isEnabled())
+        FSmokeFocus->setFocus(Qt::ActiveWindowFocusReason);
+    FSmokeFocus = nullptr;
     const int from = FSmoke->isVisible() ? FSmoke->Alpha : 0;
     FSmokeFade = std::make_unique<TIntAni>(from, -from, akIn, afkLinear);
     FSmokeFade->Duration = 100;

@@ -470,6 +470,27 @@ TEST_F(VfxForms, TheOwnerIsActiveAgainAtOnceWhenADialogCloses)
     EXPECT_EQ(FindDialogParent(), &owner);
 }
 
+TEST_F(VfxForms, TheSmokeGivesTheKeyboardFocusBack)
+{
+    // Left on the smoke, the focus would fall on the next control once it hides (a keyboard
+    // user's next Space then pressed a button never chosen).
+    FXForm owner;
+    owner.setGeometry(200, 150, 400, 300);
+    auto *first = new FXButton(&owner);
+    auto *second = new FXButton(&owner);
+    first->setGeometry(20, 60, 100, 30);
+    second->setGeometry(20, 100, 100, 30);
+    Show(&owner);
+    second->setFocus(Qt::TabFocusReason);
+    owner.SetSmokeEffect(true);
+    EXPECT_EQ(owner.focusWidget(), owner.SmokeWindow());
+    // A second dialog right after the first (the smoke on again before it faded) keeps the place.
+    owner.SetSmokeEffect(false);
+    owner.SetSmokeEffect(true);
+    owner.SetSmokeEffect(false);
+    EXPECT_EQ(owner.focusWidget(), second);
+}
+
 TEST_F(VfxForms, ClickHandlersMayDeleteTheirButtonOrCloseTheirDialog)
 {
     FXForm owner;
