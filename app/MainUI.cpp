@@ -30,6 +30,7 @@
 #include "VFX.AppManager.h"
 #include "VFX.FormTemplates.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QImage>
 #include <QClipboard>
@@ -590,13 +591,68 @@ void TForm1::RunBusy(const std::function<void()> &job)
     }
 }
 
+namespace {
+
+// The control shows its keyboard focus line: the user got there by keyboard.
+bool IsKeyboardFocus(QWidget *w)
+{
+    auto *c = qobject_cast<FXWindowsControl *>(w);
+    return c && c->FocusLineVisible();
+}
+
+} // namespace
+
 // --- screens ------------------------------------------------------------------------------------
 
 void TForm1::ShowScreen(bool drive)
 {
+    // Focus on the screen going away would fall to the next button in the window (About).
+    QWidget *leaving = drive ? FXLayout5 : FXLayout7;
+    QWidget *focus = focusWidget();
+    const bool moveFocus = focus && (leaving->isAncestorOf(focus) || (focus == this && FParkedFocus));
+    const bool keyboard = moveFocus && (focus == this ? FParkedByKeyboard : IsKeyboardFocus(focus));
+    if (moveFocus)
+        setFocus(Qt::OtherFocusReason);
     FXLayout5->setVisible(!drive);
     FXLayout7->setVisible(drive);
     AlignControls(this);
+    if (moveFocus) {
+        FParkedFocus = nullptr;
+        HandFocus(drive ? static_cast<QWidget *>(FXLinearControlList2) : FXButton1, keyboard);
+    }
+}
+
+// --- keyboard focus across work -----------------------------------------------------------------
+
+void TForm1::ParkFocus()
+{
+    QWidget *focus = focusWidget();
+    if (!focus || focus == this || FParkedFocus)
+        return;
+    FParkedFocus = focus;
+    FParkedByKeyboard = IsKeyboardFocus(focus);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::HandFocus(QWidget *Target, bool Keyboard)
+{
+    if (Target->isVisibleTo(this) && Target->isEnabled()) {
+        Target->setFocus(Keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        return;
+    }
+    // Disabled by running work: it takes the focus when the work ends.
+    FParkedFocus = Target;
+    FParkedByKeyboard = Keyboard;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::HandParkedFocus(bool Always)
+{
+    QPointer<QWidget> target = FParkedFocus;
+    FParkedFocus = nullptr;
+    // After a scan only while nothing else took the focus meanwhile.
+    if (target && (Always || focusWidget() == this) && target->isVisibleTo(this) && target->isEnabled())
+        target->setFocus(FParkedByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void TForm1::CloseDrive()
@@ -617,10 +673,16 @@ void TForm1::UpdateUISettings()
 
 void TForm1::SetEnableControls(bool Enable)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{FXButton4, FXLinearControlList1, FXLinearControlList2, FXButton5,
-                                                       FXButton6, FXButton7, FXButton12, FXButton13, FXEdit1, FXButton10,
-                                                       FXEdit2, FXButton11, FXButton8})
+    const std::initializer_list<QWidget *> controls{FXButton4, FXLinearControlList1, FXLinearControlList2, FXButton5,
+                                                    FXButton6, FXButton7, FXButton12, FXButton13, FXEdit1, FXButton10,
+                                                    FXEdit2, FXButton11, FXButton8};
+    QWidget *focus = focusWidget();
+    if (!Enable && focus && std::any_of(controls.begin(), controls.end(), [&](QWidget *w) { return w == focus || w->isAncestorOf(focus); }))
+        ParkFocus();
+    for (QWidget *w : controls)
         w->setEnabled(Enable);
+    if (Enable && !FTask)
+        HandParkedFocus();
 }
 
 void TForm1::UpdateComparisonUI()
@@ -933,6 +995,7 @@ void TForm1::ShowTask()
 {
     if (FTask)
         return;
+    ParkFocus();
     // Nothing behind the task window takes the mouse or the keyboard while it is up.
     FDisabledForTask.clear();
     for (QObject *o : children())
@@ -954,6 +1017,9 @@ void TForm1::CloseTask()
 {
     if (!FTask)
         return;
+    // The focus leaves the task window before it hides, or it falls on the next control.
+    if (FTask->isAncestorOf(focusWidget()) || focusWidget() == FTask)
+        setFocus(Qt::OtherFocusReason);
     FTask->hide();
     FTask->deleteLater();  // not freed at once: its cancel click may be what is unwinding
     FTask = nullptr;
@@ -961,6 +1027,7 @@ void TForm1::CloseTask()
         if (w)
             w->setEnabled(true);
     FDisabledForTask.clear();
+    HandParkedFocus(/*Always=*/true);
 }
 
 // --- ISyncUI ------------------------------------------------------------------------------------

@@ -182,6 +182,11 @@ private:
     void RunBusy(const std::function<void()> &job);
     void ShowTask();
     void CloseTask();
+    // Keyboard focus across work that disables or hides its control: kept off the window's
+    // other buttons meanwhile and handed back (or to the new screen) when the work ends.
+    void ParkFocus();
+    void HandFocus(QWidget *Target, bool Keyboard);
+    void HandParkedFocus(bool Always = false);
 
     // Fills a list template's picture slot with a track's picture, or the default glyph.
     void ShowTrackPicture(FXIconView *View, const QImage &Picture);
@@ -195,4 +200,6 @@ private:
     int FBusy = 0;
     TAppTaskWindow *FTask = nullptr;
     QList<QPointer<QWidget>> FDisabledForTask;
+    QPointer<QWidget> FParkedFocus;
+    bool FParkedByKeyboard = false;
 };

@@ -325,12 +325,20 @@ void FXCustomForm::SetSmokeEffect(bool Value)
         FSmokeMin = minimumSize();
         FSmokeMax = maximumSize();
         setFixedSize(size());
-        if (isActiveWindow())
+        if (isActiveWindow()) {
+            if (QWidget *f = focusWidget(); f != FSmoke)
+                FSmokeFocus = f;
             FSmoke->setFocus();
+        }
         return;
     }
     setMinimumSize(FSmokeMin);
     setMaximumSize(FSmokeMax);
+    // The focus goes back where it was; left on the hidden smoke it would fall on the next
+    // control in the window.
+    if (focusWidget() == FSmoke && FSmokeFocus && FSmokeFocus->isVisibleTo(this) && FSmokeFocus->isEnabled())
+        FSmokeFocus->setFocus(Qt::ActiveWindowFocusReason);
+    FSmokeFocus = nullptr;
     const int from = FSmoke->isVisible() ? FSmoke->Alpha : 0;
     FSmokeFade = std::make_unique<TIntAni>(from, -from, akIn, afkLinear);
     FSmokeFade->Duration = 100;
@@ -675,6 +683,14 @@ int FXDialogForm::ShowModal()
     const int result = FXCustomForm::ShowModal();
     if (self)
         FPlaced = false;
+    // The owner is active again at once, as on the desktop the window manager makes it only
+    // later: a dialog that follows right away (a question after the drive picker) finds it as
+    // its parent instead of opening unowned, without smoke, behind it.
+    if (QWidget *p = self ? FParentForm.data() : nullptr; p && p->isVisible()) {
+        p->activateWindow();
+        if (QApplication::activeWindow() != p)
+            QApplication::setActiveWindow(p);
+    }
     return result;
 }
 

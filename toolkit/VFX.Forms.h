@@ -167,6 +167,7 @@ private:
     std::unique_ptr<TIntAni> FSmokeFade;
     std::unique_ptr<TIntAni> FThemeFade;
     QSize FSmokeMin, FSmokeMax;
+    QPointer<QWidget> FSmokeFocus; // had the keyboard focus before the smoke took it
     int FModalResult = mrNone;
     QEventLoop *FModalLoop = nullptr;
     bool FFirstShown = false;

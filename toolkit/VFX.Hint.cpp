@@ -60,11 +60,17 @@ int FXCustomTooltip::Margin() const
 QRect FXCustomTooltip::CalcHintRect(int MaxWidth, const QString &Text) const
 {
     const QFontMetrics fm(font());
+    const int maxWidth = std::max(1, MaxWidth);
+    const QStringList lines = WrapTextLines(Text, maxWidth, fm);
     int w = 0, h = 0;
-    for (const QString &line : WrapTextLines(Text, std::max(1, MaxWidth), fm)) {
+    for (const QString &line : lines) {
         w = std::max(w, fm.horizontalAdvance(line));
         h += LineHeight(line, fm);
     }
+    // Painting wraps again in this width, adding word widths rounded one by one, which can come
+    // to a pixel more than the whole line: widen until the lines stay as measured.
+    while (w < maxWidth && WrapTextLines(Text, w, fm) != lines)
+        ++w;
     const int grow = 2 * (SystemBorder + FBorderThickness);
     return QRect(0, 0, w + grow, h + grow);
 }

@@ -617,8 +617,16 @@ void FXDrawList::wheelEvent(QWheelEvent *e)
         return;
     }
     const FXWheelScroller::WheelMove move = FWheel.WheelMoveOf(*e);
-    if (move.Amount != 0)
-        FWheel.Scroll(move.Horizontal, WheelScrollDelta(move.Amount, FDrawRect.height()));
+    if (move.Amount == 0) {
+        e->accept();
+        return;
+    }
+    // Nothing to scroll here: an outer scrolling container gets the wheel.
+    if ((move.Horizontal ? FHorzScroll : FVertScroll)->Max() == 0) {
+        e->ignore();
+        return;
+    }
+    FWheel.Scroll(move.Horizontal, WheelScrollDelta(move.Amount, FDrawRect.height()));
     e->accept();
 }
 

@@ -246,6 +246,39 @@ TEST_F(MainWindowTest, FirstRunToWrittenStickAndBack)
     EXPECT_EQ(Drive()->ItemCount(), 4);
 }
 
+// The keyboard focus stays where the user works: a scan or the task window disables the focused
+// control and a screen switch hides it, and the focus must not fall on the header's About button
+// (where the next Space would open the dialog).
+TEST_F(MainWindowTest, FocusComesBackAfterWorkAndMovesWithTheScreen)
+{
+    Tracks(3);
+    WriteSettings();
+    Start();
+    TModalScript script;
+    OpenStick(script, "Keep data and write config");
+    EXPECT_EQ(form->focusWidget(), Library()) << (form->focusWidget() ? form->focusWidget()->metaObject()->className() : "none");
+
+    // Reload by keyboard: the scan disables the button, then it has the focus back, line shown.
+    form->FXButton5->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(form->FXButton5->FocusLineVisible());
+    QTest::keyClick(form->FXButton5, Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return !form->Busy() && form->FXButton5->isEnabled(); }));
+    EXPECT_EQ(form->focusWidget(), form->FXButton5);
+    EXPECT_TRUE(form->FXButton5->FocusLineVisible());
+
+    // "Write to disk": the task window covers everything, then the button has the focus again.
+    ClickCheckBox(0);
+    form->FXButton8->setFocus(Qt::OtherFocusReason);
+    WriteToDisk(script);
+    EXPECT_EQ(form->focusWidget(), form->FXButton8) << (form->focusWidget() ? form->focusWidget()->metaObject()->className() : "none");
+    EXPECT_FALSE(form->FXButton8->FocusLineVisible());
+
+    // Closing the drive: the no-drive screen's first button.
+    Click(form->FXButton4);
+    ASSERT_TRUE(form->FXLayout5->isVisible());
+    EXPECT_EQ(form->focusWidget(), form->FXButton1);
+}
+
 // Search by Enter in the box, and the filter menu of each pane.
 TEST_F(MainWindowTest, SearchAndFilterMenu)
 {

@@ -10,6 +10,7 @@
 #include "support/Screenshot.h"
 #include "VFX.Colors.h"
 #include "VFX.Forms.h"
+#include "VFX.Dialogs.h"
 #include "VFX.ThemeManager.h"
 
 #include <QApplication>
@@ -447,6 +448,47 @@ TEST_F(VfxForms, MovingTheDialogDragsItsParentAlongAndResizingRecentres)
     EXPECT_EQ(alone.ShowModal(), mrCancel);
     const QRect screen = alone.screen()->availableGeometry();
     EXPECT_EQ(aloneAt.topLeft(), QPoint(screen.left() + (screen.width() - 300) / 2, screen.top() + (screen.height() - 200) / 2));
+}
+
+TEST_F(VfxForms, TheOwnerIsActiveAgainAtOnceWhenADialogCloses)
+{
+    // A question asked right after a dialog closes (the drive picker, then "Unconfigured USB
+    // drive") finds the owner as its parent: smoked, centred and stacked above it. A window
+    // manager hands the focus back only later, so the dialog must not wait for it.
+    FXForm owner;
+    owner.setGeometry(200, 150, 800, 600);
+    Show(&owner);
+    FXDialogForm dialog(&owner);
+    dialog.resize(300, 200);
+    WhileModal([&] {
+        // The window system has not handed the focus back yet when the dialog ends.
+        dialog.SetModalResult(mrOk);
+        QApplication::setActiveWindow(nullptr);
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    EXPECT_EQ(FindDialogParent(), &owner);
+}
+
+TEST_F(VfxForms, TheSmokeGivesTheKeyboardFocusBack)
+{
+    // Left on the smoke, the focus would fall on the next control once it hides (a keyboard
+    // user's next Space then pressed a button never chosen).
+    FXForm owner;
+    owner.setGeometry(200, 150, 400, 300);
+    auto *first = new FXButton(&owner);
+    auto *second = new FXButton(&owner);
+    first->setGeometry(20, 60, 100, 30);
+    second->setGeometry(20, 100, 100, 30);
+    Show(&owner);
+    second->setFocus(Qt::TabFocusReason);
+    owner.SetSmokeEffect(true);
+    EXPECT_EQ(owner.focusWidget(), owner.SmokeWindow());
+    // A second dialog right after the first (the smoke on again before it faded) keeps the place.
+    owner.SetSmokeEffect(false);
+    owner.SetSmokeEffect(true);
+    owner.SetSmokeEffect(false);
+    EXPECT_EQ(owner.focusWidget(), second);
 }
 
 TEST_F(VfxForms, ClickHandlersMayDeleteTheirButtonOrCloseTheirDialog)

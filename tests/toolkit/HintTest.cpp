@@ -104,6 +104,27 @@ TEST_F(VfxHints, TheBubbleIsTheWrappedTextPlusBorderAndOutline)
     EXPECT_EQ(tip.CalcHintRect(200, QStringLiteral("Hello World")).width(), one.width() + 4);
 }
 
+TEST_F(VfxHints, TheTextKeepsItsLinesInTheBubbleMeasuredForIt)
+{
+    // Painting wraps the text again in the bubble's inner width, word by word: a short hint
+    // must not break onto a second line there (word widths rounded one by one can add up to
+    // more than the whole line's).
+    FXCustomTooltip tip;
+    const QFontMetrics fm(tip.font());
+    const int grow = 2 * (FXCustomTooltip::SystemBorder + tip.BorderThickness());
+    for (const QString t : {QStringLiteral("Filter visible items"), QStringLiteral("Change music library directory"),
+                            QStringLiteral("Reload listing"), QStringLiteral("Copy file path"),
+                            QStringLiteral("Delete extension"), QStringLiteral("Reset defaults"),
+                            QStringLiteral("A hint long enough that it has to be wrapped over several lines of text")}) {
+        for (const int maxWidth : {400, 120}) {
+            const QRect r = tip.CalcHintRect(maxWidth, t);
+            EXPECT_EQ(WrapTextLines(t, r.width() - grow, fm).join(u'|').toStdString(),
+                      WrapTextLines(t, maxWidth, fm).join(u'|').toStdString())
+                << "in " << maxWidth;
+        }
+    }
+}
+
 TEST_F(VfxHints, ControlsShowTheirHintInTheLooksTooltip)
 {
     QWidget window;

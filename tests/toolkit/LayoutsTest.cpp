@@ -8,6 +8,7 @@
 #include "VFX.IconSelect.h"
 #include "VFX.IconView.h"
 #include "VFX.Layouts.h"
+#include "VFX.Lists.h"
 #include "VFX.ThemeManager.h"
 
 #include <QApplication>
@@ -221,6 +222,31 @@ TEST_F(VfxLayouts, ShiftOrAVerticallyFullLayoutScrollsSideways)
     content->resize(100, 35);
     ASSERT_EQ(layout->RangeX(), 0);
     EXPECT_FALSE(Wheel(layout, -120));
+}
+
+TEST_F(VfxLayouts, AListWithNothingToScrollPassesTheWheelToTheLayoutAroundIt)
+{
+    // The settings' extension list inside its scrolling page: the wheel over a list whose
+    // items all show scrolls the page instead of doing nothing.
+    FXScrollLayout *layout = MakeScrollLayout(700);
+    layout->ScrollAnimation = false;
+    auto *list = new FXLinearStringsList(layout);
+    list->setGeometry(0, 0, 280, 100);
+    list->SetItems({QStringLiteral("mp3"), QStringLiteral("flac")});
+    Show();
+    ASSERT_EQ(list->VertScrollbar()->Max(), 0);
+    ASSERT_EQ(list->HorzScrollbar()->Max(), 0);
+    ASSERT_GT(layout->RangeY(), 0);
+    Wheel(list, -120);
+    EXPECT_EQ(layout->PositionY(), 75);
+    // A list that scrolls keeps the wheel to itself.
+    QStringList many;
+    for (int i = 0; i < 50; ++i)
+        many << QString::number(i);
+    list->SetItems(many);
+    ASSERT_GT(list->VertScrollbar()->Max(), 0);
+    EXPECT_TRUE(Wheel(list, -120));
+    EXPECT_EQ(layout->PositionY(), 75);
 }
 
 // Records what the layout paints.
