@@ -46,6 +46,8 @@ FXDrawList::FXDrawList(QWidget *Parent)
 {
     setMouseTracking(true);
     FocusFlags = FXFocusFlag::CatchLeft | FXFocusFlag::CatchUp | FXFocusFlag::CatchRight | FXFocusFlag::CatchDown;
+    // Reached by Tab, the list shows it has the keyboard (before any item is current).
+    SetAutoFocusLine(true);
 
     FVertScroll->SetOrientation(FXOrientation::Vertical);
     FVertScroll->SetTag(0);
