@@ -218,6 +218,8 @@ void TForm1::BuildHeader()
     SetMargins(FXButton9, 4, 18, 4, 18);
     FXButton9->SetAlign(FXAlign::Right);
     FXButton9->OnClick = [this](QWidget *s) { FXButton9Click(s); };
+    // Tab goes left to right as the buttons stand: Settings, then About.
+    QWidget::setTabOrder(FXButton9, FXButton2);
 
     auto *titles = Layout(FXLayout1, FXAlign::Client);
     SetMargins(titles, 0, 14, 0, 12);

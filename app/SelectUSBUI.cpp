@@ -31,6 +31,8 @@ void SetMargins(FXWindowsControl *c, int left, int top, int right, int bottom)
 constexpr char32_t kGlyphUsb = 0xE88E;
 constexpr char32_t kGlyphRefresh = 0xE72C;
 constexpr char32_t kGlyphCheck = 0xE73E;
+const QString kNoDevices = QStringLiteral("There are no USB devices to display");
+
 } // namespace
 
 TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sources)
@@ -105,7 +107,7 @@ TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sou
     FXProgress1->SetAlign(FXAlign::Top);
 
     FXLinearControlList1 = new FXLinearControlList(this);
-    FXLinearControlList1->SetNoItemsOutputText(QStringLiteral("There are no USB devices to display"));
+    FXLinearControlList1->SetNoItemsOutputText(kNoDevices);
     FXLinearControlList1->SetItemWidth(150);
     FXLinearControlList1->SetItemHeight(55);
     FXLinearControlList1->SetFullLine(true);
@@ -159,6 +161,8 @@ void TSelectUSBForm::LoadStorageDevices()
     FXButton2->setEnabled(false);
     FXButton1->setEnabled(false);
     FXLinearControlList1->SetItemCount(0);
+    // Nothing is known yet: "no USB devices" would answer before the search did.
+    FXLinearControlList1->SetNoItemsOutputText(QString());
 
     const int generation = ++FGeneration;
     const platform::DriveSources sources = FSources;
@@ -204,6 +208,7 @@ void TSelectUSBForm::DevicesLoaded(int generation, const QStringList &names, con
     FXLayout6->setVisible(false);
     AlignControls(this);
     FXButton2->setEnabled(true);
+    FXLinearControlList1->SetNoItemsOutputText(kNoDevices);
     FXLinearControlList1->SetItemCount(int(names.size()));
 }
 

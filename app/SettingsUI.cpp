@@ -115,6 +115,8 @@ TSettingsForm::TSettingsForm(QWidget *AOwner, TAppState &State, TUpdateInterval 
     FXScrollLayout1 = new FXScrollLayout(this);
     const int scrollTop = top + 76;
     FXScrollLayout1->setGeometry(0, scrollTop, kWidth, kHeight - 72 - scrollTop);
+    // Scrolled to the end, the last switch closes the page with a small gap, not 100 empty pixels.
+    FXScrollLayout1->SetScrollExtendY(16);
     QWidget *box = FXScrollLayout1;
     const int inner = kWidth - 2 * kSide;
 

@@ -259,7 +259,8 @@ class FXContainerWindowsControl : public FXWindowsControl
 {
     Q_OBJECT
 public:
-    explicit FXContainerWindowsControl(QWidget *Parent = nullptr) : FXWindowsControl(Parent) {}
+    // Not a Tab stop: it draws no focus, so the keyboard would seem lost on it.
+    explicit FXContainerWindowsControl(QWidget *Parent = nullptr) : FXWindowsControl(Parent) { SetTabStop(false); }
     bool IsContainer() const override { return true; }
 };
 

@@ -43,6 +43,8 @@ FXDrawList::FXDrawList(QWidget *Parent)
 {
     setMouseTracking(true);
     FocusFlags = FXFocusFlag::CatchLeft | FXFocusFlag::CatchUp | FXFocusFlag::CatchRight | FXFocusFlag::CatchDown;
+    // Reached by Tab, the list shows it has the keyboard (before any item is current).
+    SetAutoFocusLine(true);
 
     FWheel.Attach(this, FHorzScroll, FVertScroll, [this] { ScrollPositionChanged(); });
     FVertScroll->SetTag(0);

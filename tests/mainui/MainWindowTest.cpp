@@ -277,6 +277,15 @@ TEST_F(MainWindowTest, FocusComesBackAfterWorkAndMovesWithTheScreen)
     Click(form->FXButton4);
     ASSERT_TRUE(form->FXLayout5->isVisible());
     EXPECT_EQ(form->focusWidget(), form->FXButton1);
+
+    // Tab takes the header's buttons as they stand, left to right, then the screen's.
+    form->FXButton9->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+        order << form->focusWidget();
+    }
+    EXPECT_EQ(order, QList<QWidget *>({form->FXButton2, form->FXButton1, form->FXButton3}));
 }
 
 // Search by Enter in the box, and the filter menu of each pane.

@@ -51,8 +51,10 @@ TEST_F(PickerTest, ListsTheUsbDriveWithItsCapacityAndReturnsIt)
     f.show();
     EXPECT_TRUE(f.FXLayout6->isVisible());  // indexing
     EXPECT_FALSE(f.FXButton2->isEnabled());
+    EXPECT_EQ(f.FXLinearControlList1->NoItemsOutputText(), "");  // no "no devices" before the search ends
     ASSERT_TRUE(WaitUntil([&] { return !f.Indexing(); }));
     EXPECT_FALSE(f.FXLayout6->isVisible());
+    EXPECT_EQ(f.FXLinearControlList1->NoItemsOutputText(), "There are no USB devices to display");
     EXPECT_TRUE(f.FXButton2->isEnabled());
     ASSERT_EQ(f.FXLinearControlList1->ItemCount(), 1);  // the fixed disk is not offered
     EXPECT_EQ(f.DevicesName, QStringList({usbRoot}));

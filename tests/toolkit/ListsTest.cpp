@@ -530,6 +530,26 @@ TEST_F(VfxLists, WheelScrollsSidewaysWithoutAVerticalRange)
     EXPECT_EQ(list->GetItemDisplayRect(0).left(), -75);
 }
 
+TEST_F(VfxLists, TheFocusLineShowsWhenTabReachesTheList)
+{
+    // Without a current item nothing else would tell a keyboard user where the focus is.
+    FXLinearStringsList *list = Lines(3);
+    auto *before = new FXButton(&window);
+    before->setGeometry(320, 0, 60, 30);
+    before->stackUnder(list);
+    QWidget::setTabOrder(before, list);
+    Show();
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_TRUE(list->FocusLineVisible());
+    // A click gives the focus without the line.
+    before->setFocus(Qt::OtherFocusReason);
+    Click(list, 1);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_FALSE(list->FocusLineVisible());
+}
+
 TEST_F(VfxLists, CurrentItemIsBroughtIntoView)
 {
     FXLinearStringsList *list = Lines(200);

@@ -108,6 +108,18 @@ TEST_F(SettingsWindow, ShowsTheLiveValues)
     EXPECT_EQ(Form->FXCheckBox3->Text(), QStringLiteral("Display \"copy path\""));
 }
 
+TEST_F(SettingsWindow, ThePageScrollsToItsLastSwitchAndNoFurther)
+{
+    // Scrolled to the end, "Display copy path" closes the page instead of a band of nothing.
+    VFX::Layouts::FXScrollLayout *page = Form->FXScrollLayout1;
+    ASSERT_GT(page->RangeY(), 0);
+    page->ScrollAnimation = false;
+    page->SetPositionY(page->RangeY());
+    const QRect last = Form->FXCheckBox3->geometry();
+    EXPECT_LE(last.bottom(), page->height());
+    EXPECT_GE(last.bottom(), page->height() - 30);
+}
+
 TEST_F(SettingsWindow, SwitchesActAtOnce)
 {
     Click(Form->FXCheckBox1);

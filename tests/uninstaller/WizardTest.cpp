@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -224,11 +225,26 @@ TEST_P(Wizard, RefusedFolderEndsOnTheErrorPage)
 TEST_P(Wizard, ClosingOnTheWelcomePageRemovesNothing)
 {
     const QString folder = box.Install(box.Root() + "/app", false);
+    ASSERT_TRUE(QDir().mkpath(box.AppData()));
     LoadAppInfo();
     TUninstaller w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(WaitForPage(w, 1));
+    // Tab goes round the page's two controls only, each showing its focus line: no invisible
+    // stops on the layout's containers.
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QList<QWidget *> stops;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : static_cast<QWidget *>(&w), Qt::Key_Tab);
+        stops << w.focusWidget();
+        auto *control = qobject_cast<FXWindowsControl *>(w.focusWidget());
+        EXPECT_TRUE(control && control->FocusLineVisible())
+            << i << ": " << (w.focusWidget() ? w.focusWidget()->metaObject()->className() : "none");
+    }
+    EXPECT_EQ(QSet<QWidget *>(stops.begin(), stops.end()),
+              QSet<QWidget *>({w.Option_RemoveProgramData, w.Navigation_Next}));
     // The title bar's close button.
     FXTitleBarPanel *bar = w.TitleBarPanel();
     ASSERT_TRUE(bar->ButtonVisible(FXTitleBarButton::Close));
@@ -238,6 +254,7 @@ TEST_P(Wizard, ClosingOnTheWelcomePageRemovesNothing)
     EXPECT_TRUE(Closing);
     EXPECT_EQ(ExitCode, 1);
     EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
+    EXPECT_TRUE(QFileInfo::exists(box.AppData()));
     EXPECT_TRUE(RecordExists(false));
 }
 
