@@ -117,9 +117,7 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
             QStringLiteral("This drive has not been previously configured with this app, or was recently formatted.")
                 + QStringLiteral("\r\r") + QStringLiteral("How should the drive be initiated?"),
             {QStringLiteral("Cancel"), QStringLiteral("Format drive"), QStringLiteral("Keep data and write config")});
-        // Closed without an answer (Escape, the close button) counts as "Cancel": nothing is
-        // written to a stick the user did not agree to prepare.
-        if (choice == 0 || choice == -1)
+        if (choice == 0)
             return;
         if (choice == 1) {
             if (!ui.QuickQuestion(QStringLiteral("Confirmation"),
