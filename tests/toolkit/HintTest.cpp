@@ -112,7 +112,7 @@ TEST_F(VfxHints, TheTextKeepsItsLinesInTheBubbleMeasuredForIt)
     FXCustomTooltip tip;
     const QFontMetrics fm(tip.font());
     const int grow = 2 * (FXCustomTooltip::SystemBorder + tip.BorderThickness());
-    for (const QString t : {QStringLiteral("Filter visible items"), QStringLiteral("Change music library directory"),
+    for (const QString &t : {QStringLiteral("Filter visible items"), QStringLiteral("Change music library directory"),
                             QStringLiteral("Reload listing"), QStringLiteral("Copy file path"),
                             QStringLiteral("Delete extension"), QStringLiteral("Reset defaults"),
                             QStringLiteral("A hint long enough that it has to be wrapped over several lines of text")}) {
