@@ -593,6 +593,7 @@ TEST_F(MainWindowTest, Screenshots)
     for (const bool dark : {false, true}) {
         const QString look = dark ? "dark" : "light";
         qputenv("VTR_DARK_MODE", dark ? "dark" : "light");
+        ThemeManager->UpdateThemeInformation(); // at once, not at the theme monitor's next tick
         ThemeManager->UpdateSettings();
         QFile::remove(Root() + "rovatune.ini");
         for (const QString &f : StickTracks())
