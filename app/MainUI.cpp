@@ -167,6 +167,15 @@ TForm1::TForm1(const QString &appDataFolder, bool singleInstance) : FSyncUI(*thi
     BuildFooter();
     BuildNoDriveScreen();
     BuildDriveScreen();
+    // Tab follows the window as it reads: the header, the screen's top bar, each pane's buttons
+    // as they stand (right-aligned, so built in reverse), its search and list, then the footer.
+    {
+        QWidget *chain[] = {FXButton2, FXButton1, FXButton3, FXButton4, FXButton8,
+                            FXButton12, FXButton7, FXButton5, FXEdit1, FXButton10, FXLinearControlList2,
+                            FXButton13, FXButton6, FXEdit2, FXButton11, FXLinearControlList1, FXButton14};
+        for (size_t i = 1; i < std::size(chain); ++i)
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 
     FXPopupMenu1 = new FXPopupMenu(this);
     // Each finished loader refreshes both lists; the cache never calls back into a window that is

@@ -273,6 +273,20 @@ TEST_F(MainWindowTest, FocusComesBackAfterWorkAndMovesWithTheScreen)
     EXPECT_EQ(form->focusWidget(), form->FXButton8) << (form->focusWidget() ? form->focusWidget()->metaObject()->className() : "none");
     EXPECT_FALSE(form->FXButton8->FocusLineVisible());
 
+    // Tab reads the drive screen as it stands: the top bar, then each pane's buttons left to
+    // right, its search box and button and its list; the footer's copy button comes last.
+    AppState().DisplayCopyPath = true;
+    form->UpdateUISettings();
+    form->FXButton2->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> tabbed;
+    for (int i = 0; i < 14; ++i) {
+        QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+        tabbed << form->focusWidget();
+    }
+    EXPECT_EQ(tabbed, QList<QWidget *>({form->FXButton4, form->FXButton8, form->FXButton12, form->FXButton7,
+                                        form->FXButton5, form->FXEdit1, form->FXButton10, Library(), form->FXButton13,
+                                        form->FXButton6, form->FXEdit2, form->FXButton11, Drive(), form->FXButton14}));
+
     // Closing the drive: the no-drive screen's first button.
     Click(form->FXButton4);
     ASSERT_TRUE(form->FXLayout5->isVisible());
