@@ -5,15 +5,7 @@
 
 struct FXVersion : vtrversion::TFourPartVersion<FXVersion>
 {
-    FXVersion() = default;
-    explicit FXVersion(const QString &From) { Parse(From); }
-    FXVersion(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
-        : TFourPartVersion(AMajor, AMinor, AMaintenance, ABuild) {}
-    static FXVersion Create(const QString &From) { return FXVersion(From); }
-    static FXVersion Create(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
-    {
-        return FXVersion(AMajor, AMinor, AMaintenance, ABuild);
-    }
+    using TFourPartVersion::TFourPartVersion;
 
     // Posts the version request to Endpoint (https only, certificate checked) and parses the
     // reply's string member "version"; unlike TVersion it does not look at "result". Throws on

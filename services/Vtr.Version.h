@@ -51,6 +51,17 @@ struct TFourPartVersion
     // The service's last reply; set by APILoad only.
     QJsonObject APIResponse;
 
+    // The deriving records take these constructors over (`using`).
+    TFourPartVersion() = default;
+    explicit TFourPartVersion(const QString &From) { Parse(From); }
+    TFourPartVersion(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
+        : Major(AMajor), Minor(AMinor), Maintenance(AMaintenance), Build(ABuild) {}
+    static V Create(const QString &From) { return V(From); }
+    static V Create(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
+    {
+        return V(AMajor, AMinor, AMaintenance, ABuild);
+    }
+
     void Clear() { Major = Minor = Maintenance = Build = 0; }
     // Separator "." if present, else ",", else "-", else the whole text is one number. Pieces
     // after the fourth are ignored, missing ones are 0. A piece that is not a decimal 32-bit
@@ -98,11 +109,6 @@ struct TFourPartVersion
     void HtmlLoad(const QString &URL) { Parse(CleanHtmlVersionText(FetchText(URL, true))); }
 #endif
 
-protected:
-    TFourPartVersion() = default;
-    TFourPartVersion(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
-        : Major(AMajor), Minor(AMinor), Maintenance(AMaintenance), Build(ABuild) {}
-
 private:
     void Set(const qint32 (&N)[4])
     {
@@ -116,15 +122,7 @@ private:
 
 struct TVersion : vtrversion::TFourPartVersion<TVersion>
 {
-    TVersion() = default;
-    explicit TVersion(const QString &From) { Parse(From); }
-    TVersion(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
-        : TFourPartVersion(AMajor, AMinor, AMaintenance, ABuild) {}
-    static TVersion Create(const QString &From) { return TVersion(From); }
-    static TVersion Create(qint32 AMajor, qint32 AMinor, qint32 AMaintenance, qint32 ABuild)
-    {
-        return TVersion(AMajor, AMinor, AMaintenance, ABuild);
-    }
+    using TFourPartVersion::TFourPartVersion;
 
 #ifndef VTR_VERSION_RECORD_ONLY
     // Posts {"mode":"getversion","app":AppName[,"client-version":Current]} to Endpoint (https

@@ -130,6 +130,19 @@ protected:
         Click(Library(), ItemPoint(Library(), i, 15));
         QApplication::processEvents();
     }
+    // Ticks the first count library tracks by their check boxes.
+    void ClickCheckBoxes(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ClickCheckBox(i);
+    }
+    // From no window to the drive screen of the stick, which gets its config file.
+    void StartOnNewStick(TModalScript &script)
+    {
+        WriteSettings();
+        Start();
+        OpenStick(script, "Keep data and write config");
+    }
     QStringList StickTracks() const
     {
         QStringList out;
@@ -252,10 +265,8 @@ TEST_F(MainWindowTest, FirstRunToWrittenStickAndBack)
 TEST_F(MainWindowTest, FocusComesBackAfterWorkAndMovesWithTheScreen)
 {
     Tracks(3);
-    WriteSettings();
-    Start();
     TModalScript script;
-    OpenStick(script, "Keep data and write config");
+    StartOnNewStick(script);
     EXPECT_EQ(form->focusWidget(), Library()) << (form->focusWidget() ? form->focusWidget()->metaObject()->className() : "none");
 
     // Reload by keyboard: the scan disables the button, then it has the focus back, line shown.
@@ -308,10 +319,8 @@ TEST_F(MainWindowTest, SearchAndFilterMenu)
     Track("Rock/Thunder Road.mp3");
     Track("Rock/Highway Star.mp3");
     Track("Jazz/Blue Train.mp3");
-    WriteSettings();
-    Start();
     TModalScript script;
-    OpenStick(script, "Keep data and write config");
+    StartOnNewStick(script);
     ASSERT_EQ(Library()->ItemCount(), 3);  // Jazz/Blue Train, Rock/Highway Star, Rock/Thunder Road
 
     form->FXEdit1->setFocus();
@@ -355,12 +364,9 @@ TEST_F(MainWindowTest, SearchAndFilterMenu)
 TEST_F(MainWindowTest, NothingBehindTheTaskWindowTakesInput)
 {
     Tracks(12, 120000);
-    WriteSettings();
-    Start();
     TModalScript script;
-    OpenStick(script, "Keep data and write config");
-    for (int i = 0; i < 6; ++i)
-        ClickCheckBox(i);
+    StartOnNewStick(script);
+    ClickCheckBoxes(6);
     // A selection for Space to act on: items 0 and 1 (ticked) and 6 (not).
     Library()->SetItemSelected(0, true);
     Library()->SetItemSelected(1, true);
@@ -394,12 +400,9 @@ TEST_F(MainWindowTest, NothingBehindTheTaskWindowTakesInput)
 TEST_F(MainWindowTest, CancelDuringWrite)
 {
     Tracks(8, 200000);
-    WriteSettings();
-    Start();
     TModalScript script;
-    OpenStick(script, "Keep data and write config");
-    for (int i = 0; i < 8; ++i)
-        ClickCheckBox(i);
+    StartOnNewStick(script);
+    ClickCheckBoxes(8);
     bool canceled = false;
     WriteToDisk(script, [&] {
         TAppTaskWindow *task = form->TaskWindow();
@@ -424,12 +427,9 @@ TEST_F(MainWindowTest, StickThatFillsUp)
     if (!UseStick(2048, 12, /*fatOnly=*/true))
         GTEST_SKIP() << "needs a FAT image: " << stick->Why().toStdString();
     Tracks(4, 700 * 1024);
-    WriteSettings();
-    Start();
     TModalScript script;
-    OpenStick(script, "Keep data and write config");
-    for (int i = 0; i < 4; ++i)
-        ClickCheckBox(i);
+    StartOnNewStick(script);
+    ClickCheckBoxes(4);
     script.Answer("OK");
     Click(form->FXButton8);
     ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !form->Busy(); }));
@@ -442,10 +442,8 @@ TEST_F(MainWindowTest, StickThatFillsUp)
 TEST_F(MainWindowTest, LibraryOnTheStickIsRefused)
 {
     Tracks(2);
-    WriteSettings();
-    Start();
     TModalScript script;
-    OpenStick(script, "Keep data and write config");
+    StartOnNewStick(script);
     QDir().mkpath(Root() + "Music");
     form->PickFolder = [&] { return Root() + "Music"; };
     script.Answer("OK");
@@ -461,12 +459,9 @@ TEST_F(MainWindowTest, LibraryOnTheStickIsRefused)
 TEST_F(MainWindowTest, CloseDuringWrite)
 {
     Tracks(8, 200000);
-    WriteSettings();
-    Start();
     TModalScript script;
-    OpenStick(script, "Keep data and write config");
-    for (int i = 0; i < 8; ++i)
-        ClickCheckBox(i);
+    StartOnNewStick(script);
+    ClickCheckBoxes(8);
     bool closing = false;
     script.Answer("Yes");  // the transfer's question
     script.Answer("Yes");  // "Close Rovatune?"
@@ -532,10 +527,8 @@ TEST_F(MainWindowTest, LibraryReloadProgressAndClose)
     Tracks(60);
     for (int i = 0; i < 1500; ++i)
         MakeFile(lib + QString("Covers/%1.jpg").arg(i), QByteArray("x"));
-    WriteSettings();
-    Start();
     TModalScript script;
-    OpenStick(script, "Keep data and write config");
+    StartOnNewStick(script);
     ASSERT_EQ(Library()->ItemCount(), 60);
     const int files = 1560;
 

@@ -135,14 +135,25 @@ struct SearchModel
                 out.append(s.LibraryFiles[j].mid(L.size()).chopped(4));
         return out;
     }
+    struct Case { QString search; QStringList shown; };
+    // Each search shows exactly its names, in any order.
+    void Expect(const QList<Case> &cases)
+    {
+        for (const Case &c : cases) {
+            QStringList got = shown(c.search);
+            QStringList want = c.shown;
+            got.sort(Qt::CaseInsensitive);
+            want.sort(Qt::CaseInsensitive);
+            EXPECT_EQ(got, want) << "search: " << c.search.toStdString();
+        }
+    }
 };
 } // namespace
 
 TEST(SyncSearch, LibraryExamples)
 {
     SearchModel m({"beatles", "Rock/The Beatles - Help", "stones", "metallica"});
-    struct Case { QString search; QStringList shown; };
-    const QList<Case> cases = {
+    const QList<SearchModel::Case> cases = {
         {"beat", {"beatles", "Rock/The Beatles - Help"}},  // part of the key, whatever the rest
         {"baetles", {"beatles"}},                          // two letters swapped: similarity 6/7
         {"BEATLES", {"beatles", "Rock/The Beatles - Help"}},
@@ -151,13 +162,7 @@ TEST(SyncSearch, LibraryExamples)
         {"xyz", {}},
         {"stonez", {"stones"}},
     };
-    for (const Case &c : cases) {
-        QStringList got = m.shown(c.search);
-        QStringList want = c.shown;
-        got.sort(Qt::CaseInsensitive);
-        want.sort(Qt::CaseInsensitive);
-        EXPECT_EQ(got, want) << "search: " << c.search.toStdString();
-    }
+    m.Expect(cases);
 }
 
 // Long and short, accented and plain names side by side: each item's key is its own, whatever
@@ -165,8 +170,7 @@ TEST(SyncSearch, LibraryExamples)
 TEST(SyncSearch, MixedNamesEachKeepTheirKey)
 {
     SearchModel m({"A very long folder name/with a long track name in it", "Été", "ete", "Café/ete.v2", "x"});
-    struct Case { QString search; QStringList shown; };
-    const QList<Case> cases = {
+    const QList<SearchModel::Case> cases = {
         {"ete", {"ete", "Café/ete.v2"}},  // "été" is two edits away; ".v2" is the extension
         {"été", {"Été"}},
         {"café", {"Café/ete.v2"}},
@@ -174,13 +178,7 @@ TEST(SyncSearch, MixedNamesEachKeepTheirKey)
         {"trackfolder", {}},
         {"withalongtrack", {"A very long folder name/with a long track name in it"}},
     };
-    for (const Case &c : cases) {
-        QStringList got = m.shown(c.search);
-        QStringList want = c.shown;
-        got.sort(Qt::CaseInsensitive);
-        want.sort(Qt::CaseInsensitive);
-        EXPECT_EQ(got, want) << "search: " << c.search.toStdString();
-    }
+    m.Expect(cases);
 }
 
 TEST(SyncFilters, LibraryKinds)

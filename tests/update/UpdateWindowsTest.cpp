@@ -49,6 +49,17 @@ protected:
     }
     void TearDown() override { Form.reset(); }
 
+    // A user's check against the server: the window the newer version opens, null when none.
+    FXFormUpdateTemplate *UserCheck(HttpsTestServer &Server)
+    {
+        Manager->SetAPIEndpoint(Server.Url());
+        Manager->Loaded();
+        Manager->InitiateUserUpdateCheck();
+        if (!QTest::qWaitFor([&] { return Checked == 1; }, 20000))
+            return nullptr;
+        return Form->findChild<FXFormUpdateTemplate *>();
+    }
+
     std::unique_ptr<QWidget> Form;
     FXAppManager *Manager = nullptr;
     int Checked = 0;
@@ -88,11 +99,8 @@ TEST_F(UpdateWindows, NewerVersionOpensTheUpdateWindow)
     TReply reply;
     reply.Body = R"({"version":"1.3.0.0","updateurl":"https://127.0.0.1:1/setup"})";
     server.SetReply("/", reply);
-    Manager->SetAPIEndpoint(server.Url());
-    Manager->Loaded();
-    Manager->InitiateUserUpdateCheck();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Checked == 1; }, 20000));
-    auto *window = Form->findChild<FXFormUpdateTemplate *>();
+    auto *window = UserCheck(server);
+    ASSERT_EQ(Checked, 1);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->AppName(), "Rovatune");
@@ -116,12 +124,8 @@ TEST_F(UpdateWindows, DownloadStartsTheServedInstallerWithItsParameters)
     TReply reply;
     reply.Body = QStringLiteral(R"({"version":"2.0.0.0","updateurl":"%1"})").arg(server.Url("/setup")).toUtf8();
     server.SetReply("/", reply);
-
-    Manager->SetAPIEndpoint(server.Url());
-    Manager->Loaded();
-    Manager->InitiateUserUpdateCheck();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Checked == 1; }, 20000));
-    auto *window = Form->findChild<FXFormUpdateTemplate *>();
+    auto *window = UserCheck(server);
+    ASSERT_EQ(Checked, 1);
     ASSERT_NE(window, nullptr);
     window->WaitBeforeDownload = window->WaitBeforeStart = window->WaitBeforeClose = 0;
     bool closed = false;
