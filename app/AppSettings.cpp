@@ -3,6 +3,8 @@
 #include "AppState.h"
 #include "Platform.IniFile.h"
 
+#include <QDir>
+
 namespace {
 const QString kStatus = QStringLiteral("Status");
 const QString kDatabase = QStringLiteral("Database");
@@ -21,6 +23,22 @@ QStringList DefaultExtensions()
 {
     return {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("wav"), QStringLiteral("m4a"),
             QStringLiteral("opus"), QStringLiteral("snd"), QStringLiteral("ogg")};
+}
+
+QString CleanFolderPath(const QString &path)
+{
+    QString p = path.trimmed();
+    if (p.isEmpty())
+        return {};
+    const QString home = QDir::homePath();
+    if (p == QLatin1String("~"))
+        p = home;
+    else if (p.startsWith(QLatin1String("~/")))
+        p = home + p.mid(1);
+    else if (!p.startsWith('/'))
+        p = home + '/' + p;  // a folder written by hand without its root is one below the home folder
+    p = QDir::cleanPath(p);
+    return p.endsWith('/') ? p : p + '/';
 }
 
 QStringList SplitByDelimiter(const QString &text, QChar delimiter)
@@ -50,7 +68,9 @@ void AppSettings(TAppState &state, const QString &appDataFolder, bool load)
     TMemIniFile ini(appDataFolder + QStringLiteral("settings.ini"));
     if (load) {
         state.LastLoadedDrive = ini.ReadString(kStatus, kLastDrive, state.LastLoadedDrive);
-        state.LibraryPath = ini.ReadString(kDatabase, kLibrary, state.LibraryPath);
+        // Written by hand, the path may lack its closing separator or hold "~", "." or "..": every
+        // name on the drive is made from it, so it is used cleaned.
+        state.LibraryPath = CleanFolderPath(ini.ReadString(kDatabase, kLibrary, state.LibraryPath));
         if (ini.ValueExists(kQuery, kExtensions))
             state.Extensions = SplitByDelimiter(ini.ReadString(kQuery, kExtensions, QString()), QChar('\\'));
         state.LoadMediaInfo = ini.ReadBool(kPerformance, kMediaInfo, state.LoadMediaInfo);

@@ -10,6 +10,10 @@ struct TAppState;
 // "mp3", "flac", "wav", "m4a", "opus", "snd", "ogg": lower case, without the dot.
 QStringList DefaultExtensions();
 
+// A folder path as the program holds it: "~" for the home folder, a relative path taken from the
+// home folder, "." and ".." resolved, double separators merged, one closing '/'. Empty stays empty.
+QString CleanFolderPath(const QString &path);
+
 // "a\\\\b" at '\\' gives "a", "", "b"; a trailing delimiter gives an empty last part; "" gives none.
 QStringList SplitByDelimiter(const QString &text, QChar delimiter);
 QString JoinWithDelimiter(const QStringList &values, QChar delimiter);

@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "Platform.Drives.h"
+#include "Platform.Files.h"
 #include "Platform.SortedStringList.h"
 
 #include <QHash>
@@ -23,6 +24,10 @@ struct TAppState
     QString DriveConfigPath;
     QString DriveUUID;
     QStringList IgnoredTracks;
+    // The drive as its plan was made: its root at the last drive scan (not valid until the drive
+    // was read), and the "UUID" its drive file held (empty when it had none). A write checks both.
+    platform::FileIdentity DriveRootIdentity;
+    QString DriveFileUUID;
 
     // Sorted, duplicates ignored, compared without regard to case.
     TSortedStringList LibraryFiles;

@@ -10,10 +10,16 @@
 #include "SyncUI.h"
 #include "USBDrives.h"
 
+#include "Platform.FileNames.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <algorithm>
+
+#include <cstring>
 
 namespace {
 const QString kSerial = QStringLiteral("Serial");
@@ -42,6 +48,41 @@ private:
     bool FOpen = true;
 };
 
+constexpr qint64 kMaxDriveFileBytes = 1 << 20;
+
+enum class TDriveFile { Missing, Read, Foreign };
+
+// The drive file as another system may have left it: a link is not followed, a FIFO or device is
+// never read, nor a file too large to be ours. why says what it is when it is foreign.
+TDriveFile ReadDriveFile(const QString &path, QByteArray &content, QString *why = nullptr)
+{
+    int err = 0;
+    switch (platform::ReadSmallRegularFile(path, kMaxDriveFileBytes, content, &err)) {
+    case platform::SmallFileRead::Ok:
+        return TDriveFile::Read;
+    case platform::SmallFileRead::Missing:
+        return TDriveFile::Missing;
+    case platform::SmallFileRead::NotRegular:
+        if (why)
+            *why = QStringLiteral("it is not a plain file (a link, a folder, a pipe or a device)");
+        return TDriveFile::Foreign;
+    case platform::SmallFileRead::TooLarge:
+        if (why)
+            *why = QStringLiteral("it is larger than the 1 MiB a drive file can be");
+        return TDriveFile::Foreign;
+    case platform::SmallFileRead::Unreadable:
+        break;
+    }
+    throw EOSError(QStringLiteral("Cannot read file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))), err);
+}
+
+QString ForeignDriveFileText(const QString &path, const QString &why)
+{
+    return QStringLiteral("%1 is not a drive file of Rovatune: %2.\n\nNothing on the drive was changed. "
+                          "Remove or rename that file to use this drive.")
+        .arg(platform::DisplayName(path), why);
+}
+
 QString AsciiLower(QString s)
 {
     for (QChar &c : s)
@@ -63,8 +104,14 @@ QString TrackNameDigest(const QString &flattenedName)
 
 void DriveConfig(TAppState &state, bool load)
 {
-    TMemIniFile ini(state.DrivePath + QStringLiteral("rovatune.ini"));
+    const QString path = state.DrivePath + QStringLiteral("rovatune.ini");
+    QByteArray content;
+    QString why;
+    if (ReadDriveFile(path, content, &why) == TDriveFile::Foreign)
+        throw Exception(ForeignDriveFileText(path, why));
+    TMemIniFile ini(path, content);
     if (load) {
+        state.DriveFileUUID = ini.ReadString(kSerial, kUUID, QString());
         state.DriveUUID = ini.ReadString(kSerial, kUUID, state.DriveUUID);
         state.IgnoredTracks = SplitByDelimiter(ini.ReadString(kLibrary, kIgnored, QString()), QChar(','));
         return;
@@ -72,11 +119,77 @@ void DriveConfig(TAppState &state, bool load)
     ini.WriteString(kSerial, kUUID, state.DriveUUID);
     ini.WriteString(kLibrary, kIgnored, JoinWithDelimiter(state.IgnoredTracks, QChar(',')));
     ini.UpdateFile();
+    state.DriveFileUUID = state.DriveUUID;
+}
+
+QString ReadDriveFileUUID(const QString &drivePath, bool &present)
+{
+    QByteArray content;
+    present = false;
+    try {
+        if (ReadDriveFile(drivePath + QStringLiteral("rovatune.ini"), content) != TDriveFile::Read)
+            return {};
+    } catch (const EOSError &) {
+        return {};
+    }
+    present = true;
+    return TMemIniFile(QString(), content).ReadString(kSerial, kUUID, QString());
+}
+
+QString LibraryDriveOverlap(const TAppState &state)
+{
+    if (state.LibraryPath.isEmpty() || state.DrivePath.isEmpty()
+        || !platform::FoldersOverlap(state.LibraryPath, state.DrivePath))
+        return {};
+    return QStringLiteral("The library folder %1 and the drive %2 overlap: one lies inside the other, so writing "
+                          "to the drive would delete or copy the library's own files.\n\nChoose a library folder "
+                          "that is not on the drive, and a drive that does not hold the library.")
+        .arg(platform::DisplayName(state.LibraryPath), platform::DisplayName(state.DrivePath));
+}
+
+TDriveCheck CheckSameDrive(const TAppState &state, bool readDriveFile)
+{
+    if (!state.DriveRootIdentity.Valid)
+        return TDriveCheck::Other;
+    const platform::FileIdentity now = platform::IdentityOf(state.DrivePath);
+    if (!now.Valid)
+        return TDriveCheck::Gone;
+    if (now != state.DriveRootIdentity || readDriveFile) {
+        bool present = false;
+        const QString uuid = ReadDriveFileUUID(state.DrivePath, present);
+        if (!present)
+            return TDriveCheck::Gone;
+        if (now != state.DriveRootIdentity || uuid != state.DriveFileUUID)
+            return TDriveCheck::Other;
+    }
+    return TDriveCheck::Same;
+}
+
+void ReportChangedDrive(TAppState &state, ISyncUI &ui, TDriveCheck check, bool started)
+{
+    const QString drive = platform::DisplayName(state.DrivePath);
+    const QString nothing = started ? QStringLiteral("Nothing more was written to it.") : QStringLiteral("Nothing was written to it.");
+    if (check == TDriveCheck::Gone) {
+        ui.QuickMessage(QStringLiteral("Drive changed"),
+                        QStringLiteral("The drive %1 was removed, or its drive file rovatune.ini is gone, since its "
+                                       "listing was read. %2\n\nPlug the drive in and open it again.")
+                            .arg(drive, nothing));
+        CloseDrive(state, ui);
+        return;
+    }
+    ui.QuickMessage(QStringLiteral("Drive changed"),
+                    QStringLiteral("The drive at %1 is not the one the plan was made for: another drive is there now, "
+                                   "or the drive was not read yet. %2 It is read again now; check the plan before "
+                                   "writing.")
+                        .arg(drive, nothing));
+    LoadDrive(state, ui);
 }
 
 void CloseDrive(TAppState &state, ISyncUI &ui)
 {
     state.DriveUUID.clear();
+    state.DriveFileUUID.clear();
+    state.DriveRootIdentity = {};
     state.LibraryFiles.Clear();
     state.WantedFiles.Clear();
     state.DriveFiles.Clear();
@@ -110,8 +223,25 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
 {
     state.DriveConfigPath = state.DrivePath + QStringLiteral("rovatune.ini");
     state.DriveUUID = GenerateUUID();
+    state.DriveFileUUID.clear();
+    state.DriveRootIdentity = {};
     state.IgnoredTracks.clear();
-    if (!platform::FileExists(state.DriveConfigPath)) {
+    // Before anything is offered: preparing or formatting a drive that holds the library would
+    // delete the library. The drive screen opens unread, so another library folder can be chosen.
+    const QString overlap = LibraryDriveOverlap(state);
+    if (!overlap.isEmpty()) {
+        ui.ShowDriveScreen(state.DrivePath);
+        ui.QuickMessage(QStringLiteral("Library and drive overlap"), overlap);
+        return;
+    }
+    QByteArray content;
+    QString why;
+    const TDriveFile file = ReadDriveFile(state.DriveConfigPath, content, &why);
+    if (file == TDriveFile::Foreign) {
+        ui.QuickMessage(QStringLiteral("Unknown drive file"), ForeignDriveFileText(state.DriveConfigPath, why));
+        return;
+    }
+    if (file == TDriveFile::Missing) {
         const int choice = ui.QuickChoice(
             QStringLiteral("Unconfigured USB drive"),
             QStringLiteral("This drive has not been previously configured with this app, or was recently formatted.")
@@ -137,20 +267,22 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
 
 void StartFormatDrive(TAppState &state, ISyncUI &ui)
 {
-    const QDir root(state.DrivePath);
-    const QDir::Filters all = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    // Links are deleted as links, never followed: they count as files.
-    QStringList files = root.entryList(QDir::Files | all, QDir::Name);
-    for (const QString &linked : root.entryList(QDir::Dirs | all, QDir::Name))
-        if (QFileInfo(root.filePath(linked)).isSymLink())
-            files.append(linked);
+    QStringList files;
     QStringList folders;
-    for (const QString &f : root.entryList(QDir::Dirs | all, QDir::Name))
-        if (!QFileInfo(root.filePath(f)).isSymLink())
-            folders.append(f);
+    // Links are deleted as links, never followed: they count as files.
+    for (const platform::FolderEntry &e : platform::ListFolder(state.DrivePath))
+        (e.Kind == platform::EntryKind::Folder ? folders : files).append(e.Name);
+    const auto byName = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+    std::sort(files.begin(), files.end(), byName);
+    std::sort(folders.begin(), folders.end(), byName);
     const int total = int(files.size() + folders.size());
     if (total == 0)
         return;
+    platform::FolderLock lock;
+    if (!lock.TryLock(state.DrivePath)) {
+        ui.QuickMessage(kDriveBusyTitle, DriveBusyText(state.DrivePath));
+        throw EAbort();
+    }
 
     TaskGuard task(ui);
     ui.TaskSetTitle(QStringLiteral("Formatting drive"));
@@ -167,7 +299,7 @@ void StartFormatDrive(TAppState &state, ISyncUI &ui)
     };
     for (const QString &f : files) {
         progress();
-        platform::DeleteFile(state.DrivePath + f);
+        platform::DeleteFileBelow(state.DrivePath, state.DrivePath + f);
     }
     for (const QString &f : folders) {
         progress();
@@ -190,9 +322,30 @@ bool ChangeLibraryFolder(TAppState &state, ISyncUI &ui, const QString &folder)
         ui.QuickMessage(QStringLiteral("Error"), QStringLiteral("The library cannot be contained on the same USB device."));
         return false;
     }
+    const QString previous = state.LibraryPath;
     state.LibraryPath = chosen;
+    // The other way round (the library holds the drive), or hidden by a bind mount.
+    const QString overlap = LibraryDriveOverlap(state);
+    if (!overlap.isEmpty()) {
+        state.LibraryPath = previous;
+        ui.QuickMessage(QStringLiteral("Library and drive overlap"), overlap);
+        return false;
+    }
+    // A drive opened without reading it (its library overlapped it) is opened in full now.
+    if (!state.DrivePath.isEmpty() && !state.DriveRootIdentity.Valid) {
+        LoadDrive(state, ui);
+        return true;
+    }
     LoadTreeLibrary(state, ui);
     RebuildWantedItems(state, ui);
     RebuildComparison(state, ui);
     return true;
+}
+
+const QString kDriveBusyTitle = QStringLiteral("Drive busy");
+
+QString DriveBusyText(const QString &drivePath)
+{
+    return QStringLiteral("Another program is writing to the drive %1 right now. Try again when it has finished.")
+        .arg(platform::DisplayName(drivePath));
 }

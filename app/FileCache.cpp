@@ -1,4 +1,5 @@
 #include "FileCache.h"
+#include "Platform.FileNames.h"
 
 #include "AppState.h"
 #include "MediaScan.h"
@@ -252,7 +253,7 @@ void TTrackInfoCache::GetFileCache(const QString &aFilePath, QString &aDisplayNa
         if (at >= 0)
             path = FState.LibraryFiles[at];
     }
-    aDisplayName = QFileInfo(path).fileName();
+    aDisplayName = platform::DisplayName(QFileInfo(path).fileName());
     aArtwork = QImage();
     if (!FState.LoadMediaInfo)
         return;

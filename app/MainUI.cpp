@@ -10,6 +10,7 @@
 #include "DriveConfig.h"
 #include "MediaScan.h"
 #include "Platform.Exceptions.h"
+#include "Platform.FileNames.h"
 #include "SelectUSBUI.h"
 #include "SyncModel.h"
 #include "Transfer.h"
@@ -1130,7 +1131,7 @@ void TForm1SyncUI::ShowNoDriveScreen()
 
 void TForm1SyncUI::ShowDriveScreen(const QString &drivePath)
 {
-    F.FXValueTextBox2->SetValue(drivePath);
+    F.FXValueTextBox2->SetValue(platform::DisplayName(drivePath));
     F.ShowScreen(true);
 }
 

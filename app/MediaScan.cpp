@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Platform.Exceptions.h"
+#include "Platform.FileNames.h"
 #include "Platform.Files.h"
 #include "SyncUI.h"
 
@@ -113,9 +114,12 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
         if (ui.AppWantsClose())
             throw EAbort();
     };
+    if (side == TSyncSide::Drive)
+        state.DriveRootIdentity = platform::IdentityOf(root);
     try {
         GetMediaFiles(root, list, progress, state.Extensions,
-                      side == TSyncSide::Library ? &state.LibraryDuplicates : nullptr, runLong);
+                      side == TSyncSide::Library ? &state.LibraryDuplicates : nullptr, runLong,
+                      side == TSyncSide::Drive ? DriveWalk() : platform::WalkOptions{});
     } catch (const EAbort &) {
         throw;
     } catch (...) {
@@ -141,8 +145,17 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
 
 } // namespace
 
+platform::WalkOptions DriveWalk()
+{
+    platform::WalkOptions walk;
+    walk.FollowFolderLinks = false;
+    walk.StayOnFileSystem = true;
+    return walk;
+}
+
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions, QStringList *duplicates, const TWorkRunner &runner)
+                   const QStringList &extensions, QStringList *duplicates, const TWorkRunner &runner,
+                   const platform::WalkOptions &walk)
 {
     const auto run = [&](const std::function<void()> &work) { runner ? runner(work) : work(); };
     list.Clear();
@@ -155,7 +168,7 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
         throw EOSError(QStringLiteral("Cannot list folder %1: %2").arg(root, QString::fromLocal8Bit(std::strerror(ENOENT))), ENOENT);
 
     QStringList files;
-    run([&] { files = platform::ListFilesRecursive(root); });
+    run([&] { files = platform::ListFilesRecursive(root, walk); });
     const int count = int(files.size());
     QStringList found;
     found.reserve(count);
@@ -195,9 +208,10 @@ QString FlattenedNameBelow(const QString &libraryPath, const QString &libraryFil
 {
     QString name = libraryFile.mid(libraryPath.size());
     name.replace(QChar('/'), kSeparator);
-    for (QChar &c : name)
-        if (IllegalOnFat(c))
-            c = QChar('_');
+    const bool rawBytes = platform::HasRawBytes(name);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (IllegalOnFat(name[i]) || (rawBytes && platform::IsRawByteAt(name, i)))
+            name[i] = QChar('_');
     // Windows and FAT drop a trailing dot or blank from a name; keep the name as written.
     for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == QChar('.') || name[i] == QChar(' ')); --i)
         name[i] = QChar('_');

@@ -2,6 +2,8 @@
 // Finding the media files of the library and the drive, and how a library file and its copy in
 // the drive's root name each other.
 
+#include "Platform.Files.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,19 +23,25 @@ using TItemCallProc = std::function<void(int index, int count)>;
 // clears the list; a missing one throws EOSError before any file.
 // Files the list drops as duplicates of an entry spelled otherwise go to duplicates when given.
 // The folder walk and the sort run through runner when given (a window hands them to another
-// thread and keeps answering); the callback is always called on the calling thread.
+// thread and keeps answering); the callback is always called on the calling thread. walk says
+// whether links to folders are entered and mounts crossed (a library's scan does both).
 using TWorkRunner = std::function<void(const std::function<void()> &work)>;
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
-                   const QStringList &extensions, QStringList *duplicates = nullptr, const TWorkRunner &runner = {});
+                   const QStringList &extensions, QStringList *duplicates = nullptr, const TWorkRunner &runner = {},
+                   const platform::WalkOptions &walk = {});
+// How a drive is walked: never into a link to a folder, never onto another file system, so that
+// nothing outside the stick is ever listed as the stick's.
+platform::WalkOptions DriveWalk();
 
-// Scans LibraryPath into LibraryFiles (and rebuilds FlattenedIndex) / DrivePath into DriveFiles,
-// with progress in the pane. On failure the pane is restored and the error rethrown; a close
+// Scans LibraryPath into LibraryFiles (and rebuilds FlattenedIndex) / DrivePath into DriveFiles
+// (recording the root's identity in DriveRootIdentity), with progress in the pane. On failure the pane is restored and the error rethrown; a close
 // request during the scan aborts it (EAbort) without touching the list again.
 void LoadTreeLibrary(TAppState &state, ISyncUI &ui);
 void LoadTreeDrive(TAppState &state, ISyncUI &ui);
 
 // The name of a library file's copy in the drive's root: its path below LibraryPath with each
-// '/' replaced by " -- ", and each character a FAT or exFAT name cannot hold replaced by '_'.
+// '/' replaced by " -- ", and each character a FAT or exFAT name cannot hold (a byte of a name
+// that is not UTF-8 among them) replaced by '_'.
 QString FlattenedName(const TAppState &state, const QString &libraryFile);
 // DrivePath + FlattenedName.
 QString LibraryFileToLocal(const TAppState &state, const QString &libraryFile);

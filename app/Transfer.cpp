@@ -5,13 +5,12 @@
 #include "MediaScan.h"
 #include "Platform.Drives.h"
 #include "Platform.Exceptions.h"
+#include "Platform.FileNames.h"
 #include "Platform.Files.h"
 #include "SyncModel.h"
 #include "SyncUI.h"
 #include "USBDrives.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -25,6 +24,17 @@ QString FileNamePart(const QString &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
 }
+
+QString ShownName(const QString &path)
+{
+    return platform::DisplayName(FileNamePart(path));
+}
+
+// The drive the plan was made for is not (or no longer) the one at DrivePath.
+struct EDriveChanged
+{
+    TDriveCheck Check;
+};
 
 qint64 InClusters(qint64 bytes, qint64 cluster)
 {
@@ -73,15 +83,15 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
         QString source = WantedTrackNamed(state, FileNamePart(target));
         if (source.isEmpty())
             source = LocalFileToLibrary(state, target);
-        const QFileInfo info(source);
-        if (platform::FileExists(source))  // a missing source is skipped by the copy anyway
-            copies.append({target, info.size()});
+        const qint64 size = platform::FileSize(source);
+        if (size >= 0)  // a missing source is skipped by the copy anyway
+            copies.append({target, size});
     }
 
     QStringList tooLong;
     for (const PlannedCopy &c : copies)
         if (FileNamePart(c.Target).size() > kMaxNameUnits)
-            tooLong.append(FileNamePart(c.Target));
+            tooLong.append(ShownName(c.Target));
     if (!tooLong.isEmpty())
         problems.append(QStringLiteral("These track names are longer than the %1 characters a file name on the drive may have:\n")
                             .arg(kMaxNameUnits)
@@ -91,7 +101,7 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
         QStringList tooBig;
         for (const PlannedCopy &c : copies)
             if (c.Size > volume.MaxFileBytes)
-                tooBig.append(FileNamePart(c.Target) + QStringLiteral(" (") + SizeInString(c.Size) + ')');
+                tooBig.append(ShownName(c.Target) + QStringLiteral(" (") + SizeInString(c.Size) + ')');
         if (!tooBig.isEmpty())
             problems.append(QStringLiteral("These tracks are larger than the largest file the drive's file system can hold (%1):\n")
                                 .arg(SizeInString(volume.MaxFileBytes))
@@ -102,11 +112,11 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
         const qint64 cluster = volume.ClusterBytes;
         qint64 freed = 0;
         for (const QString &d : state.FilesToDelete.Strings())
-            freed += InClusters(QFileInfo(d).size(), cluster);
+            freed += InClusters(std::max<qint64>(platform::FileSize(d), 0), cluster);
         // Room for the rewritten drive file beside the old one while it is replaced.
         const qint64 driveFile = InClusters(qint64(state.LibraryFiles.Count()) * 33 + 256, cluster);
         // And for the staging folder the copies are written in.
-        const bool needStaging = !copies.isEmpty() && !QDir(state.DrivePath).exists(kStagingFolder);
+        const bool needStaging = !copies.isEmpty() && !platform::DirectoryExists(state.DrivePath + kStagingFolder);
         qint64 staging = needStaging ? InClusters(1, cluster) : 0;
         // FAT32 and exFAT folders are cluster chains that grow with their entries. Freed entries
         // are not counted on: every new name may need room of its own, the root's for the copies
@@ -129,7 +139,7 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
             const qint64 size = InClusters(c.Size, cluster);
             needed += size;
             if (needed > available)
-                notFitting.append(FileNamePart(c.Target));
+                notFitting.append(ShownName(c.Target));
         }
         if (!notFitting.isEmpty())
             problems.append(QStringLiteral("The planned copies need %1 but the drive has %2 free. These tracks would not fit:\n")
@@ -138,12 +148,11 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
     }
 
     if ((volume.FatBits == 12 || volume.FatBits == 16) && volume.RootEntries > 0) {
-        const QDir root(state.DrivePath);
         int used = 0;
-        for (const QString &name : root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            if (!state.FilesToDelete.Contains(state.DrivePath + name))
-                used += FatEntries(name);
-        if (!root.exists(kStagingFolder))
+        for (const platform::FolderEntry &e : platform::ListFolder(state.DrivePath))
+            if (!state.FilesToDelete.Contains(state.DrivePath + e.Name))
+                used += FatEntries(e.Name);
+        if (!platform::DirectoryExists(state.DrivePath + kStagingFolder))
             used += FatEntries(kStagingFolder);
         // The drive file is rewritten under a temporary name beside the old one.
         used += FatEntries(platform::LongestTempName());
@@ -151,7 +160,7 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
         for (const PlannedCopy &c : copies) {
             used += FatEntries(FileNamePart(c.Target));
             if (used > volume.RootEntries)
-                notFitting.append(FileNamePart(c.Target));
+                notFitting.append(ShownName(c.Target));
         }
         if (!notFitting.isEmpty())
             problems.append(QStringLiteral("The drive's root folder holds only %1 entries (FAT%2); a long name takes one entry "
@@ -197,8 +206,31 @@ void RebuildIgnoredTracks(TAppState &state)
             state.IgnoredTracks.append(TrackNameDigest(FlattenedName(state, p)));
 }
 
+namespace {
+
+// What must hold before anything is written: the library and the drive apart, and the drive the
+// one the plan was made for. Says what is wrong and returns false otherwise.
+bool ReadyToWrite(TAppState &state, ISyncUI &ui)
+{
+    const QString overlap = LibraryDriveOverlap(state);
+    if (!overlap.isEmpty()) {
+        ui.QuickMessage(QStringLiteral("Library and drive overlap"), overlap);
+        return false;
+    }
+    const TDriveCheck check = CheckSameDrive(state, true);
+    if (check != TDriveCheck::Same) {
+        ReportChangedDrive(state, ui, check, false);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TransferToDrive(TAppState &state, ISyncUI &ui)
 {
+    if (!ReadyToWrite(state, ui))
+        return false;
     const QStringList problems = CheckTransferPlan(state, platform::QueryVolume(state.DrivePath, state.Drives));
     if (!problems.isEmpty()) {
         ui.QuickMessage(QStringLiteral("Cannot write to disk"), problems.join(QStringLiteral("\n\n")));
@@ -210,7 +242,7 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
         for (const QStringList &group : clashes) {
             QStringList tracks;
             for (const QString &p : group)
-                tracks.append(p.mid(state.LibraryPath.size()));
+                tracks.append(platform::DisplayName(p.mid(state.LibraryPath.size())));
             lines.append(FlattenedName(state, group.first()) + QStringLiteral(": ") + tracks.join(QStringLiteral(", ")));
         }
         ui.QuickMessage(QStringLiteral("Tracks sharing a name"),
@@ -222,6 +254,15 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
                           QStringLiteral("Are you sure you want to begin the transfer? All files marked for deletion will be "
                                          "removed, and the new files will be copied")))
         return false;
+    // The drive may have been swapped while the question was open.
+    if (!ReadyToWrite(state, ui))
+        return false;
+    // One writer at a time: another's cleanup would take this one's temporary files.
+    platform::FolderLock lock;
+    if (!lock.TryLock(state.DrivePath)) {
+        ui.QuickMessage(kDriveBusyTitle, DriveBusyText(state.DrivePath));
+        return false;
+    }
 
     ui.TaskShow();
     bool taskOpen = true;
@@ -234,21 +275,31 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
     };
     // Each copy lands (flushed and named) while the next one is written.
     platform::OrderedCopier copier(state.DrivePath + kStagingFolder);
+    // Before each step the whole drive is checked (its drive file read); before each file only its
+    // root, which is cheap and tells a pulled stick or another one mounted in its place.
+    const auto checkDrive = [&](bool readDriveFile) {
+        const TDriveCheck check = CheckSameDrive(state, readDriveFile);
+        if (check != TDriveCheck::Same)
+            throw EDriveChanged{check};
+    };
     // Between files: show where we are, let the window breathe, honour the cancel button.
     const auto step = [&](const QString &format, int i, const TSortedStringList &list) {
         const int size = list.Count();
-        ui.TaskSetProgressText(format.arg(i).arg(size).arg(FileNamePart(list[i - 1])));
+        ui.TaskSetProgressText(format.arg(i).arg(size).arg(ShownName(list[i - 1])));
         ui.TaskSetProgress(qRound(double(i) / size * 100));
         ui.ProcessMessages();
         if (ui.TaskCanceled()) {
             copier.Finish();  // the copies written so far stay; one that failed to land is reported
             closeTask();
+            lock.Unlock();
             LoadDrive(state, ui);
             throw EAbort();
         }
+        checkDrive(false);
     };
 
     const QStringList previousIgnored = state.IgnoredTracks;
+    bool started = false;
     try {
         ui.TaskSetProgress(0);
         ui.TaskSetTitle(QStringLiteral("Preparing..."));
@@ -257,14 +308,18 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
 
         ui.TaskSetTitle(QStringLiteral("Step 1/3 deleting files"));
         ui.TaskSetProgress(0);
+        checkDrive(true);
         const int deletes = state.FilesToDelete.Count();
         for (int i = 1; i <= deletes; ++i) {
             step(QStringLiteral("Deleting file %1/%2 (%3)"), i, state.FilesToDelete);
-            platform::DeleteFile(state.FilesToDelete[i - 1]);
+            started = true;
+            // Walked down from the drive's root without following links: nothing outside it goes.
+            platform::DeleteFileBelow(state.DrivePath, state.FilesToDelete[i - 1]);
         }
 
         ui.TaskSetTitle(QStringLiteral("Step 2/3 copying files"));
         ui.TaskSetProgress(0);
+        checkDrive(true);
         const int copies = state.FilesToAdd.Count();
         for (int i = 1; i <= copies; ++i) {
             step(QStringLiteral("Copying file %1/%2 (%3)"), i, state.FilesToAdd);
@@ -273,23 +328,34 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
             QString source = WantedTrackNamed(state, FileNamePart(target));
             if (source.isEmpty())
                 source = LocalFileToLibrary(state, target);
-            if (platform::FileExists(source))
+            if (platform::FileExists(source)) {
+                started = true;
                 ui.RunBlocking([&] { copier.Copy(source, target); });
+            }
         }
         ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
 
         RebuildIgnoredTracks(state);
         ui.TaskSetTitle(QStringLiteral("Step 3/3 Writing drive configuration"));
         ui.TaskSetProgress(100);
+        checkDrive(true);
         DriveConfig(state, false);
     } catch (const EAbort &) {
         throw;
+    } catch (const EDriveChanged &changed) {
+        copier.Wait();
+        state.IgnoredTracks = previousIgnored;
+        closeTask();
+        lock.Unlock();
+        ReportChangedDrive(state, ui, changed.Check, started);
+        return false;
     } catch (...) {
         copier.Wait();
         // Leave no stale plan behind the error: show what is on the drive now. The drive file was
         // not (fully) rewritten, so the digests it holds stay the ones in use.
         state.IgnoredTracks = previousIgnored;
         closeTask();
+        lock.Unlock();
         try {
             LoadTreeDrive(state, ui);
         } catch (...) {
@@ -301,6 +367,7 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
     }
 
     closeTask();
+    lock.Unlock();
     LoadTreeDrive(state, ui);
     RebuildComparison(state, ui);
     KeepUnwantedMarked(state, ui);

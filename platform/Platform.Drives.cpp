@@ -1,4 +1,5 @@
 #include "Platform.Drives.h"
+#include "Platform.FileNames.h"
 
 #include "Platform.Exceptions.h"
 
@@ -9,7 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 
 namespace platform {
@@ -17,7 +20,7 @@ namespace platform {
 namespace {
 
 // mountinfo escapes blanks, tabs, newlines and backslashes as three octal digits.
-QString Unescape(const QByteArray &field)
+QByteArray UnescapeBytes(const QByteArray &field)
 {
     QByteArray out;
     out.reserve(field.size());
@@ -33,7 +36,12 @@ QString Unescape(const QByteArray &field)
         }
         out.append(field[i]);
     }
-    return QFile::decodeName(out);
+    return out;
+}
+
+QString Unescape(const QByteArray &field)
+{
+    return NameFromNative(UnescapeBytes(field));
 }
 
 QString WithSlash(QString path)
@@ -224,7 +232,7 @@ VolumeInfo QueryVolume(const QString &root, const DriveSources &sources)
 {
     VolumeInfo v;
     struct statvfs st;
-    if (::statvfs(QFile::encodeName(root).constData(), &st) == 0 && st.f_blocks > 0) {
+    if (::statvfs(NativeName(root).constData(), &st) == 0 && st.f_blocks > 0) {
         v.FreeBytes = qint64(st.f_bavail) * qint64(st.f_frsize);
         v.TotalBytes = qint64(st.f_blocks) * qint64(st.f_frsize);
         v.TotalFree = qint64(st.f_bfree) * qint64(st.f_frsize);
@@ -237,7 +245,7 @@ VolumeInfo QueryVolume(const QString &root, const DriveSources &sources)
     FatGeometry g;
     if (!m.Source.isEmpty()) {
         struct stat sst;
-        const QByteArray src = QFile::encodeName(m.Source);
+        const QByteArray src = NativeName(m.Source);
         if (::stat(src.constData(), &sst) == 0 && (S_ISREG(sst.st_mode) || S_ISBLK(sst.st_mode)))
             g = ReadFatGeometry(m.Source);
     }
@@ -264,10 +272,113 @@ VolumeInfo QueryVolume(const QString &root, const DriveSources &sources)
     return v;
 }
 
+namespace {
+
+// One line of the mount table as it is, bind mounts of subfolders included.
+struct RawMount
+{
+    dev_t Device;
+    QByteArray Root;        // the folder of its file system that is mounted
+    QByteArray MountPoint;
+};
+
+QList<RawMount> RawMounts(const QString &mountInfo)
+{
+    QList<RawMount> result;
+    QFile f(mountInfo);
+    if (!f.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QList<QByteArray> mm = fields[2].split(':');
+        if (mm.size() != 2)
+            continue;
+        result.append({makedev(mm[0].toUInt(), mm[1].toUInt()), UnescapeBytes(fields[3]), UnescapeBytes(fields[4])});
+    }
+    return result;
+}
+
+// inner is outer or lies below it.
+bool Contains(const QByteArray &outer, const QByteArray &inner)
+{
+    if (outer == "/" || outer == inner)
+        return true;
+    return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == '/';
+}
+
+QByteArray WithoutSlash(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+struct Place
+{
+    QByteArray Real;        // links resolved; the cleaned path as given when it does not resolve
+    bool InFileSystem = false;
+    dev_t Device = 0;
+    QByteArray FsPath;      // the path inside its file system
+};
+
+Place PlaceOf(const QString &folder, const QList<RawMount> &mounts)
+{
+    Place p;
+    const QByteArray native = NativeName(folder);
+    if (char *real = ::realpath(native.constData(), nullptr)) {
+        p.Real = real;
+        ::free(real);
+    } else {
+        p.Real = WithoutSlash(NativeName(QDir::cleanPath(folder)));
+    }
+    struct stat st;
+    if (::stat(p.Real.constData(), &st) != 0)
+        return p;
+    // The mount that shows this path: the longest mount point above it, the last of equals.
+    const RawMount *best = nullptr;
+    for (const RawMount &m : mounts)
+        if (m.Device == st.st_dev && Contains(WithoutSlash(m.MountPoint), p.Real)
+            && (!best || m.MountPoint.size() >= best->MountPoint.size()))
+            best = &m;
+    if (!best)
+        return p;
+    const QByteArray mountPoint = WithoutSlash(best->MountPoint);
+    const QByteArray below = mountPoint == "/" ? p.Real : p.Real.mid(mountPoint.size());
+    p.FsPath = WithoutSlash(WithoutSlash(best->Root) + below);
+    if (p.FsPath.startsWith("//"))
+        p.FsPath.remove(0, 1);
+    if (p.FsPath.isEmpty())
+        p.FsPath = "/";
+    p.Device = st.st_dev;
+    p.InFileSystem = true;
+    return p;
+}
+
+} // namespace
+
+bool FoldersOverlap(const QString &a, const QString &b, const QString &mountInfo)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QByteArray givenA = WithoutSlash(NativeName(QDir::cleanPath(a)));
+    const QByteArray givenB = WithoutSlash(NativeName(QDir::cleanPath(b)));
+    if (Contains(givenA, givenB) || Contains(givenB, givenA))
+        return true;
+    const QList<RawMount> mounts = RawMounts(mountInfo);
+    const Place pa = PlaceOf(a, mounts);
+    const Place pb = PlaceOf(b, mounts);
+    if (Contains(pa.Real, pb.Real) || Contains(pb.Real, pa.Real))
+        return true;
+    return pa.InFileSystem && pb.InFileSystem && pa.Device == pb.Device
+        && (Contains(pa.FsPath, pb.FsPath) || Contains(pb.FsPath, pa.FsPath));
+}
+
 void VolumeSpace(const QString &path, qint64 &freeAvailable, qint64 &totalSize, qint64 &totalFree)
 {
     struct statvfs st;
-    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::statvfs(NativeName(path).constData(), &st) != 0) {
         const int err = errno;
         throw EOSError(QStringLiteral("Cannot query the space of %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))), err);
     }

@@ -76,6 +76,12 @@ struct FatGeometry
 };
 FatGeometry ReadFatGeometry(const QString &deviceOrImage);
 
+// True when one folder lies inside the other, or both are one. Compared by their real paths
+// (links resolved) and by where each lies inside its own file system, read from the system's mount
+// table: a bind mount or a link cannot hide that a library lies on a stick or holds its mount point.
+// mountInfo is the system's table, never a test's description of USB drives.
+bool FoldersOverlap(const QString &a, const QString &b, const QString &mountInfo = QStringLiteral("/proc/self/mountinfo"));
+
 // Space of the volume holding path; throws EOSError with the system's text.
 void VolumeSpace(const QString &path, qint64 &freeAvailable, qint64 &totalSize, qint64 &totalFree);
 

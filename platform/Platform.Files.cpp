@@ -1,5 +1,6 @@
 #include "Platform.Files.h"
 #include "Platform.Exceptions.h"
+#include "Platform.FileNames.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -28,7 +30,7 @@ namespace platform {
 
 namespace {
 
-QByteArray Native(const QString &path) { return QFile::encodeName(path); }
+QByteArray Native(const QString &path) { return NativeName(path); }
 
 QString SystemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -255,29 +257,60 @@ void DeleteFile(const QString &path)
 }
 
 namespace {
-void DeleteTreeNative(const QByteArray &path)
+
+// Opens a folder entry of parent without following a link; makes a folder the user has locked
+// itself out of readable first (root needs no such help).
+int OpenFolderAt(int parent, const char *name)
 {
-    // Write and search rights on the folder are what unlinking its entries needs on Linux.
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parent, name, flags);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    const int path = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (path < 0)
+        return -1;
     struct stat st;
-    if (::lstat(path.constData(), &st) == 0 && (st.st_mode & 0700) != 0700)
-        ::chmod(path.constData(), st.st_mode | 0700);
-    if (DIR *dir = ::opendir(path.constData())) {
-        while (dirent *e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-                continue;
-            const QByteArray child = path + '/' + e->d_name;
-            struct stat cst;
-            if (::lstat(child.constData(), &cst) != 0)
-                continue;
-            if (S_ISDIR(cst.st_mode))
-                DeleteTreeNative(child);  // a link to a folder is removed as a link, never followed
-            else
-                ::unlink(child.constData());
-        }
-        ::closedir(dir);
+    // chmod through the descriptor's own name, so the folder changed is the one opened.
+    if (::fstat(path, &st) == 0) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(path);
+        ::chmod(self.constData(), (st.st_mode & 07777) | 0700);
     }
-    ::rmdir(path.constData());
+    ::close(path);
+    return ::openat(parent, name, flags);
 }
+
+// Empties the opened folder dirFd. Entries on another device (a mount inside) are left alone.
+void EmptyFolder(int dirFd, dev_t device)
+{
+    DIR *dir = ::fdopendir(::dup(dirFd));
+    if (!dir)
+        return;
+    std::vector<QByteArray> names;
+    while (dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : names) {
+        struct stat st;
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device)
+            continue;
+        if (!S_ISDIR(st.st_mode)) {
+            ::unlinkat(dirFd, name.constData(), 0);
+            continue;
+        }
+        const int child = OpenFolderAt(dirFd, name.constData());
+        if (child < 0)
+            continue;  // swapped for a link meanwhile: that is removed as a file below
+        struct stat cst;
+        if (::fstat(child, &cst) == 0 && cst.st_dev == device)
+            EmptyFolder(child, device);
+        ::close(child);
+        if (::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) != 0 && errno == ENOTDIR)
+            ::unlinkat(dirFd, name.constData(), 0);
+    }
+}
+
 } // namespace
 
 bool DeleteTree(const QString &path)
@@ -290,8 +323,183 @@ bool DeleteTree(const QString &path)
         return true;
     if (!S_ISDIR(st.st_mode))
         return false;
-    DeleteTreeNative(p);
+    const QByteArray parent = ParentOf(p);
+    const QByteArray name = p.mid(p.lastIndexOf('/') + 1);
+    Fd parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parentFd.get() < 0)
+        return false;
+    Fd folder(OpenFolderAt(parentFd.get(), name.constData()));
+    if (folder.get() < 0)
+        return false;
+    struct stat fst, pst;
+    // A folder another file system is mounted on is left as it is, with all it shows.
+    if (::fstat(folder.get(), &fst) != 0 || ::fstat(parentFd.get(), &pst) != 0 || fst.st_dev != pst.st_dev)
+        return false;
+    EmptyFolder(folder.get(), fst.st_dev);
+    folder.close();
+    ::unlinkat(parentFd.get(), name.constData(), AT_REMOVEDIR);
     return ::lstat(p.constData(), &st) != 0;
+}
+
+void DeleteFileBelow(const QString &root, const QString &path)
+{
+    const QString what = QStringLiteral("Cannot delete file %1").arg(path);
+    QString rootText = root.endsWith('/') ? root : root + '/';
+    if (!path.startsWith(rootText) || path.size() == rootText.size())
+        Fail(what, EXDEV);
+    const QByteArray rel = Native(path.mid(rootText.size()));
+    const QList<QByteArray> parts = rel.split('/');
+    for (const QByteArray &part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            Fail(what, EINVAL);
+
+    Fd folder(::open(Native(rootText).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        Fail(what, errno);
+    struct stat rootSt;
+    if (::fstat(folder.get(), &rootSt) != 0)
+        Fail(what, errno);
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const int next = ::openat(folder.get(), parts[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            Fail(what, errno == ELOOP ? ENOTDIR : errno);
+        folder.reset(next);
+        struct stat st;
+        if (::fstat(folder.get(), &st) != 0)
+            Fail(what, errno);
+        if (st.st_dev != rootSt.st_dev)
+            Fail(what, EXDEV);
+    }
+    const QByteArray &name = parts.last();
+    struct stat st;
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        Fail(what, errno);
+    if (S_ISDIR(st.st_mode))
+        Fail(what, EISDIR);
+    if (::unlinkat(folder.get(), name.constData(), 0) != 0)
+        Fail(what, errno);
+}
+
+QList<FolderEntry> ListFolder(const QString &folder)
+{
+    QList<FolderEntry> result;
+    Fd fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return result;
+    DIR *dir = ::fdopendir(::dup(fd.get()));
+    if (!dir)
+        return result;
+    while (dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        if (::fstatat(fd.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const EntryKind kind = S_ISREG(st.st_mode) ? EntryKind::File
+                             : S_ISDIR(st.st_mode) ? EntryKind::Folder
+                             : S_ISLNK(st.st_mode) ? EntryKind::Link
+                                                   : EntryKind::Other;
+        result.append({NameFromNative(QByteArray(e->d_name)), kind});
+    }
+    ::closedir(dir);
+    return result;
+}
+
+qint64 FileSize(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+FileIdentity IdentityOf(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+SmallFileRead ReadSmallRegularFile(const QString &path, qint64 maxBytes, QByteArray &content, int *error)
+{
+    content.clear();
+    const auto failed = [&](SmallFileRead r, int err) {
+        if (error)
+            *error = err;
+        return r;
+    };
+    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
+    Fd fd(::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return failed(SmallFileRead::Missing, err);
+        if (err == ELOOP)
+            return failed(SmallFileRead::NotRegular, err);  // a link
+        return failed(SmallFileRead::Unreadable, err);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return failed(SmallFileRead::Unreadable, errno);
+    if (!S_ISREG(st.st_mode))
+        return failed(SmallFileRead::NotRegular, 0);
+    if (st.st_size > maxBytes)
+        return failed(SmallFileRead::TooLarge, EFBIG);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    content.resize(qsizetype(st.st_size));
+    qint64 done = 0;
+    // A file that grows meanwhile is read only to the size seen, and one more byte tells.
+    for (;;) {
+        if (done == content.size()) {
+            if (done >= maxBytes + 1)
+                return failed(SmallFileRead::TooLarge, EFBIG);
+            content.resize(std::min<qint64>(maxBytes + 1, done + 4096));
+        }
+        const ssize_t n = ::read(fd.get(), content.data() + done, size_t(content.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(SmallFileRead::Unreadable, errno);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (done > maxBytes)
+        return failed(SmallFileRead::TooLarge, EFBIG);
+    content.resize(qsizetype(done));
+    return SmallFileRead::Ok;
+}
+
+FolderLock::~FolderLock()
+{
+    Unlock();
+}
+
+bool FolderLock::TryLock(const QString &folder)
+{
+    Unlock();
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void FolderLock::Unlock()
+{
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 void ForceDirectories(const QString &path)
@@ -309,7 +517,7 @@ void ForceDirectories(const QString &path)
     }
     const QByteArray parent = ParentOf(p);
     if (parent != p)
-        ForceDirectories(QFile::decodeName(parent));
+        ForceDirectories(NameFromNative(parent));
     if (::mkdir(p.constData(), 0777) != 0 && errno != EEXIST)
         Fail(QStringLiteral("Cannot create folder %1").arg(path), errno);
 }
@@ -491,7 +699,11 @@ OrderedCopier::~OrderedCopier()
 
 void OrderedCopier::PrepareStaging()
 {
-    ForceDirectories(QFile::decodeName(q_->staging));
+    // Ours by its name: a link put in its place is removed, so no copy is written through it.
+    struct stat st;
+    if (::lstat(q_->staging.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        ::unlink(q_->staging.constData());
+    ForceDirectories(NameFromNative(q_->staging));
     // Temporary files of a run that was cut short (a stick pulled out) are of no use now.
     if (DIR *dir = ::opendir(q_->staging.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
@@ -603,15 +815,32 @@ namespace {
 struct Walker
 {
     const std::function<void(const QString &)> &onFile;
+    const WalkOptions &options;
     std::set<std::pair<dev_t, ino_t>> visited;
+    dev_t rootDevice = 0;
+    bool atRoot = true;
 
     void Walk(const QByteArray &folder, const QString &folderText)
     {
-        DIR *dir = ::opendir(folder.constData());
-        if (!dir)
+        // Not following links, even a folder swapped for one after it was listed is not entered.
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.FollowFolderLinks ? 0 : O_NOFOLLOW);
+        const int fd = ::open(folder.constData(), flags);
+        if (fd < 0)
             return;  // unreadable folders are skipped
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
         struct stat fst;
-        if (::fstat(::dirfd(dir), &fst) != 0 || !visited.insert({fst.st_dev, fst.st_ino}).second) {
+        if (::fstat(fd, &fst) != 0 || !visited.insert({fst.st_dev, fst.st_ino}).second) {
+            ::closedir(dir);
+            return;
+        }
+        if (atRoot) {
+            rootDevice = fst.st_dev;
+            atRoot = false;
+        } else if (options.StayOnFileSystem && fst.st_dev != rootDevice) {
             ::closedir(dir);
             return;
         }
@@ -624,15 +853,21 @@ struct Walker
             bool isFile = e->d_type == DT_REG;
             if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
                 struct stat st;
-                if (::fstatat(::dirfd(dir), name, &st, 0) != 0)
-                    continue;  // dangling link
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (S_ISLNK(st.st_mode)) {
+                    if (::fstatat(fd, name, &st, 0) != 0)
+                        continue;  // dangling link
+                    if (S_ISDIR(st.st_mode) && !options.FollowFolderLinks)
+                        continue;
+                }
                 isDir = S_ISDIR(st.st_mode);
                 isFile = S_ISREG(st.st_mode);
             }
             if (!isDir && !isFile)
                 continue;
             QString childText = folderText;
-            childText += QFile::decodeName(name);
+            childText += NameFromNative(QByteArray::fromRawData(name, int(std::strlen(name))));
             if (isFile) {
                 onFile(childText);
             } else {
@@ -652,21 +887,21 @@ struct Walker
 
 } // namespace
 
-void WalkFiles(const QString &root, const std::function<void(const QString &path)> &onFile)
+void WalkFiles(const QString &root, const std::function<void(const QString &path)> &onFile, const WalkOptions &options)
 {
     if (root.isEmpty())
         return;
     QString rootText = root;
     if (!rootText.endsWith(QLatin1Char('/')))
         rootText += QLatin1Char('/');
-    Walker walker{onFile, {}};
+    Walker walker{onFile, options, {}};
     walker.Walk(Native(rootText), rootText);
 }
 
-QStringList ListFilesRecursive(const QString &root)
+QStringList ListFilesRecursive(const QString &root, const WalkOptions &options)
 {
     QStringList result;
-    WalkFiles(root, [&](const QString &path) { result.append(path); });
+    WalkFiles(root, [&](const QString &path) { result.append(path); }, options);
     return result;
 }
 
@@ -676,7 +911,7 @@ QString OwnExecutablePath()
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0)
         return {};
-    return QFile::decodeName(QByteArray(buffer, int(n)));
+    return NameFromNative(QByteArray(buffer, int(n)));
 }
 
 DiskSpace GetDiskSpace(const QString &path)

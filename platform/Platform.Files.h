@@ -2,6 +2,7 @@
 // File-system primitives. Paths are native ('/' separated); folder paths may end with '/'.
 // Queries return false/empty instead of failing; operations throw EOSError with the system's text.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -15,9 +16,64 @@ bool DirectoryExists(const QString &path);  // a folder (links followed)
 // Deletes one file; throws EOSError ("Cannot delete file <path>: <system text>").
 void DeleteFile(const QString &path);
 
+// Deletes the file at path, which lies below the folder root, walking down from root without
+// following a link and without leaving root's file system: a link swapped in anywhere on the way
+// makes it fail instead of reaching outside. A link itself is removed as a link, its target stays.
+// Throws EOSError ("Cannot delete file <path>: <system text>").
+void DeleteFileBelow(const QString &root, const QString &path);
+
 // Deletes a folder with everything in it. Write-protection is cleared first; whatever cannot be
-// deleted is skipped and its folders stay. Never throws. True when the folder is gone.
+// deleted is skipped and its folders stay. Works from opened folders without following links
+// (a link is removed as a link, also one swapped in while the deletion runs) and leaves alone
+// whatever another file system mounted inside holds. A link at path itself is not a folder.
+// Never throws. True when the folder is gone.
 bool DeleteTree(const QString &path);
+
+// The entries directly in a folder, hidden ones included, links not followed.
+enum class EntryKind { File, Folder, Link, Other };
+struct FolderEntry
+{
+    QString Name;
+    EntryKind Kind;
+};
+QList<FolderEntry> ListFolder(const QString &folder);
+
+// Size of the file at path (links followed); -1 when there is none.
+qint64 FileSize(const QString &path);
+
+// Which file system object a path names now (links followed); compared to tell whether a drive's
+// root is still the one seen before.
+struct FileIdentity
+{
+    bool Valid = false;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+FileIdentity IdentityOf(const QString &path);
+
+// Reads a small file that another system may have put there: a link is not followed, a FIFO or
+// device is never opened for reading (so nothing blocks), and only a regular file of at most
+// maxBytes is read.
+enum class SmallFileRead { Ok, Missing, NotRegular, TooLarge, Unreadable };
+SmallFileRead ReadSmallRegularFile(const QString &path, qint64 maxBytes, QByteArray &content, int *error = nullptr);
+
+// An exclusive, advisory lock on a folder (flock on the folder itself), for as long as the object
+// lives: two writers of one drive, in two processes or for two users, take turns.
+class FolderLock
+{
+public:
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    // False when another holder has it (or the folder cannot be opened); never waits.
+    bool TryLock(const QString &folder);
+    void Unlock();
+
+private:
+    int fd_ = -1;
+};
 
 // Creates a folder and every missing parent; throws EOSError when that fails.
 void ForceDirectories(const QString &path);
@@ -70,11 +126,21 @@ void RenameNoReplace(const QString &from, const QString &to);
 // entries before writing.
 QString LongestTempName();
 
-// Walks a folder tree and calls onFile with the full path of every regular file. Links to
-// folders are followed, each real folder is visited once (a link loop cannot hang), unreadable
-// folders are skipped. The order is the order the file system lists entries.
-void WalkFiles(const QString &root, const std::function<void(const QString &path)> &onFile);
-QStringList ListFilesRecursive(const QString &root);
+// How a walk treats links and mounts. A library often links in other disks and is walked through
+// them; a stick's walk stays on the stick.
+struct WalkOptions
+{
+    bool FollowFolderLinks = true;
+    bool StayOnFileSystem = false;  // folders of another file system than the root's are left out
+};
+
+// Walks a folder tree and calls onFile with the full path of every regular file, and of every
+// link to one. Links to folders are followed when the options say so, each real folder is visited
+// once (a link loop cannot hang), unreadable folders are skipped. The order is the order the file
+// system lists entries.
+void WalkFiles(const QString &root, const std::function<void(const QString &path)> &onFile,
+               const WalkOptions &options = {});
+QStringList ListFilesRecursive(const QString &root, const WalkOptions &options = {});
 
 // Replaces a file's content in one step: the bytes go to a temporary file in the same folder,
 // are flushed, then renamed over the target, so readers see the old or the new file, never half.

@@ -177,6 +177,12 @@ TMemIniFile::TMemIniFile(const QString &fileName) : d(std::make_unique<Data>())
         d->Parse(f.readAll());
 }
 
+TMemIniFile::TMemIniFile(const QString &fileName, const QByteArray &content) : d(std::make_unique<Data>())
+{
+    d->fileName = fileName;
+    d->Parse(content);
+}
+
 TMemIniFile::~TMemIniFile() = default;
 
 const QString &TMemIniFile::FileName() const { return d->fileName; }

@@ -13,6 +13,8 @@ class TMemIniFile
 public:
     // Reads the file; a missing or unreadable file reads as empty.
     explicit TMemIniFile(const QString &fileName);
+    // Takes content read by the caller as the file's; UpdateFile writes to fileName.
+    TMemIniFile(const QString &fileName, const QByteArray &content);
     ~TMemIniFile();
     TMemIniFile(const TMemIniFile &) = delete;
     TMemIniFile &operator=(const TMemIniFile &) = delete;

@@ -1,4 +1,5 @@
 #include "Tagwell.FileRewrite.h"
+#include "Platform.FileNames.h"
 
 #include "Tagwell.Stream.h"
 
@@ -11,8 +12,8 @@
 TRewriteResult RewriteFile(const QString &fileName, const std::function<void(TFileStream &out)> &write)
 {
     const QString tmpName = fileName + QStringLiteral(".tmp");
-    const QByteArray path = QFile::encodeName(fileName);
-    const QByteArray tmpPath = QFile::encodeName(tmpName);
+    const QByteArray path = platform::NativeName(fileName);
+    const QByteArray tmpPath = platform::NativeName(tmpName);
     try {
         TFileStream out(tmpName, TFileStream::fmCreate);
         struct stat st {};

@@ -1,4 +1,5 @@
 #include "Tagwell.Stream.h"
+#include "Platform.FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,7 +88,7 @@ QByteArray TStream::ReadBytes(int64_t count)
 
 TFileStream::TFileStream(const QString &fileName, TMode mode) : FFileName(fileName)
 {
-    const QByteArray path = QFile::encodeName(fileName);
+    const QByteArray path = platform::NativeName(fileName);
     int flags = O_CLOEXEC;
     switch (mode) {
     case fmOpenRead: flags |= O_RDONLY; break;
@@ -232,7 +233,8 @@ void TMemoryStream::SetData(const QByteArray &data)
 
 std::unique_ptr<TFileStream> OpenFileForReading(const QString &fileName)
 {
-    if (!QFileInfo(fileName).isFile())
+    struct stat st;
+    if (::stat(platform::NativeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
     try {
         return std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);

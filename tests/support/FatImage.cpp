@@ -38,12 +38,17 @@ void FatImage::Unmount()
 {
     if (!FMounted)
         return;
-    // A file still open in the mount makes the first try fail; give it a moment.
-    for (int i = 0; i < 20; ++i) {
-        if (RunProgram("fusermount", {"-u", FMountPoint}) == 0 || RunProgram("umount", {FMountPoint}) == 0)
-            break;
-        QThread::msleep(100);
+    // A file still open in the mount makes the first try fail; give it a moment. A writer holds
+    // the stick's root open for as long as it writes: then the stick goes as a pulled one does,
+    // gone from its mount point at once.
+    bool done = false;
+    for (int i = 0; i < 5 && !done; ++i) {
+        done = RunProgram("fusermount", {"-u", FMountPoint}) == 0 || RunProgram("umount", {FMountPoint}) == 0;
+        if (!done)
+            QThread::msleep(100);
     }
+    if (!done)
+        RunProgram("fusermount", {"-u", "-z", FMountPoint});
     FMounted = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -113,4 +114,24 @@ TEST(SyncAppSettings, SaveIntoMissingFolderThrows)
 {
     TAppState s;
     EXPECT_ANY_THROW(AppSettings(s, "/nonexistent-folder-for-sure/", false));
+}
+
+TEST(SyncAppSettings, FolderPathsWrittenByHandAreCleaned)
+{
+    const QString home = QDir::homePath();
+    struct Case { QString written; QString held; };
+    const QList<Case> cases = {
+        {"", ""},
+        {"/music", "/music/"},
+        {"/music/", "/music/"},
+        {"/music//rock/./", "/music/rock/"},
+        {"/music/rock/../pop", "/music/pop/"},
+        {"  /music  ", "/music/"},
+        {"~", home + "/"},
+        {"~/Music", home + "/Music/"},
+        {"Music", home + "/Music/"},
+        {"/", "/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CleanFolderPath(c.written), c.held) << c.written.toStdString();
 }

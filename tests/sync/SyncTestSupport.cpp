@@ -167,8 +167,9 @@ void TStick::Unplug()
 {
     if (FImage)
         FImage->Unmount();
+    // Gone from its mount point at once, as a pulled stick is, even while a writer holds it open.
     for (; FFolderMounts > 0; --FFolderMounts)
-        vtrtest::RunProgram("umount", {FRoot});
+        vtrtest::RunProgram("umount", {"-l", FRoot});
     QDir(FRoot).removeRecursively();
 }
 

@@ -223,13 +223,19 @@ TEST_P(SyncTransfer, UndeletableFileStopsTheTransfer)
         GTEST_SKIP() << "chattr +i needs root";
     }
     ui.QuestionAnswers = {true};
-    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
-    if (!OnFat())
+    if (OnFat()) {
+        // Mounted anew (read-only), the stick is another mount than the plan's: said so and read
+        // again before anything more is touched.
+        EXPECT_FALSE(TransferToDrive(s, ui));
+        EXPECT_EQ(ui.Messages.filter(QRegularExpression("^Drive changed\\|")).size(), 1);
+    } else {
+        EXPECT_THROW(TransferToDrive(s, ui), EOSError);
         MakeDeletable(Root() + "locked.mp3");
+        EXPECT_EQ(s.FilesToAdd.Strings(), QStringList{Root() + "keep.mp3"});
+    }
     EXPECT_FALSE(ui.TaskOpen);
     EXPECT_EQ(StickTracks(), QStringList{"locked.mp3"});  // a.mp3 went first; nothing was copied
     EXPECT_EQ(s.FilesToDelete.Strings(), QStringList{Root() + "locked.mp3"});
-    EXPECT_EQ(s.FilesToAdd.Strings(), QStringList{Root() + "keep.mp3"});
 }
 
 using SyncFatTransfer = SyncFatScenario;
@@ -298,13 +304,17 @@ TEST_P(SyncTransfer, StickUnpluggedMidTransfer)
         if (progress.startsWith("Copying file 3/"))
             stick->Unplug();
     };
-    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
+    // Noticed before the next file: said so, and the drive is closed, nothing more written.
+    EXPECT_FALSE(TransferToDrive(s, ui));
+    EXPECT_TRUE(ui.Messages.filter(QRegularExpression("^Drive changed\\|.*Nothing more was written")).size() == 1)
+        << ui.Messages.join("\n").toStdString();
     EXPECT_FALSE(ui.TaskOpen);
     EXPECT_TRUE(ui.ControlsEnabled);
     EXPECT_FALSE(ui.DriveProgressVisible);
+    EXPECT_TRUE(ui.DriveLabel.isEmpty());
     EXPECT_EQ(s.DriveFiles.Count(), 0);
-    EXPECT_EQ(s.FilesToAdd.Count(), 4);  // the plan matches the (absent) stick, not the old state
-    EXPECT_EQ(s.FilesToDelete.Count(), 0);
+    EXPECT_EQ(s.FilesToAdd.Count(), 0);
+    EXPECT_FALSE(QDir(Root()).exists());  // nothing made where the stick was
     if (OnFat()) {
         // What reached the stick before it went is whole, and nothing else is there.
         const QString look = dir.path() + "/look";
@@ -700,9 +710,10 @@ TEST_P(SyncTransfer, CopySpelledOtherwiseOnTheStickIsDeleted)
     EXPECT_EQ(StickTracks(), QStringList{"Other.mp3"});
 }
 
-// The drive file cannot be rewritten after the copies landed: the error is reported, the copies
-// stay and are wanted, nothing temporary is left, and the drive file's digests stay in use.
-TEST_P(SyncTransfer, DriveFileWriteFailsAfterTheCopiesLanded)
+// The drive file is taken away while the copies are written: the write stops before the drive file
+// would be rewritten, the landed copies stay whole, nothing temporary is left, and whatever took
+// the drive file's name is left alone.
+TEST_P(SyncTransfer, DriveFileTakenAwayAfterTheCopiesLanded)
 {
     Track("a.mp3");
     Track("b.mp3");
@@ -710,17 +721,20 @@ TEST_P(SyncTransfer, DriveFileWriteFailsAfterTheCopiesLanded)
     Open({2});
     FlipWanted(s, lib + "a.mp3");
     FlipWanted(s, lib + "b.mp3");
-    // Something else took the drive file's name.
-    QFile::remove(Root() + "rovatune.ini");
-    MakeFile(Root() + "rovatune.ini/inside.txt");
-    const QStringList ignored = s.IgnoredTracks;
+    ui.OnTaskMessages = [&](const QString &progress) {
+        if (progress.startsWith("Copying file 2/2")) {
+            // Something else took the drive file's name.
+            QFile::remove(Root() + "rovatune.ini");
+            MakeFile(Root() + "rovatune.ini/inside.txt");
+        }
+    };
     ui.QuestionAnswers = {true};
-    EXPECT_THROW(TransferToDrive(s, ui), EOSError);
+    EXPECT_FALSE(TransferToDrive(s, ui));
+    EXPECT_EQ(ui.Messages.filter(QRegularExpression("^Drive changed\\|.*Nothing more was written")).size(), 1);
     EXPECT_FALSE(ui.TaskOpen);
     EXPECT_EQ(QDir(Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"a.mp3", "b.mp3", "rovatune.ini"}));
     EXPECT_EQ(vtrtest::ReadFile(Root() + "b.mp3"), vtrtest::ReadFile(lib + "b.mp3"));
-    EXPECT_EQ(s.FilesToAdd.Count(), 0);
-    EXPECT_EQ(s.WantedFiles.Count(), 2);
-    EXPECT_EQ(s.IgnoredTracks, ignored);
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "rovatune.ini/inside.txt"), "x");
+    EXPECT_TRUE(ui.DriveLabel.isEmpty());
 }
