@@ -85,7 +85,7 @@ void Exchange(const QByteArray &Method, const QString &Url, const QByteArray *Bo
     QNetworkReply *reply = Body ? nam.sendCustomRequest(request, Method, *Body)
                                 : nam.sendCustomRequest(request, Method);
     QEventLoop loop;
-    enum class Stop { None, TooLarge, TimedOut, Cancelled, Sink } stop = Stop::None;
+    enum class Stop { None, TooLarge, TimedOut, Stalled, Cancelled, Sink } stop = Stop::None;
     QString sinkError;
     qint64 received = 0;
     auto halt = [&](Stop why) {
@@ -93,12 +93,31 @@ void Exchange(const QByteArray &Method, const QString &Url, const QByteArray *Bo
             stop = why;
         reply->abort();
     };
+    // One deadline until the answer's start; in the body only a pause counts, so a large download
+    // may take as long as it keeps arriving.
+    const int answerMs = Options.TimeoutMs > 0 ? Options.TimeoutMs : HttpsTimeoutMs();
+    const int idleMs = Options.IdleTimeoutMs > 0 ? Options.IdleTimeoutMs : HttpsTimeoutMs();
+    bool inBody = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop,
+                     [&] { halt(inBody ? Stop::Stalled : Stop::TimedOut); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > Limit)
             halt(Stop::TooLarge);
+        // A redirect's head is not the answer yet: the next server still has to start in time.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool redirect = status >= 300 && status <= 399 &&
+                              reply->hasRawHeader("Location");
+        if (!inBody && !redirect) {
+            inBody = true;
+            deadline.start(idleMs);
+        }
     });
     QObject::connect(reply, &QIODevice::readyRead, &loop, [&] {
+        if (inBody)
+            deadline.start(idleMs);
         if (stop != Stop::None)
             return;
         const QByteArray piece = reply->readAll();
@@ -113,10 +132,7 @@ void Exchange(const QByteArray &Method, const QString &Url, const QByteArray *Bo
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { halt(Stop::TimedOut); });
-    deadline.start(Options.TimeoutMs > 0 ? Options.TimeoutMs : HttpsTimeoutMs());
+    deadline.start(answerMs);
     QTimer cancelPoll;
     QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
         if (tCancel && tCancel->load())
@@ -149,6 +165,10 @@ void Exchange(const QByteArray &Method, const QString &Url, const QByteArray *Bo
                               .arg(Limit));
     case Stop::TimedOut:
         throw EHttpsError(QStringLiteral("\"%1\" did not answer in time").arg(Url));
+    case Stop::Stalled:
+        throw EHttpsError(QStringLiteral("\"%1\" stopped sending: nothing arrived for %2 s")
+                              .arg(Url)
+                              .arg(idleMs / 1000.0));
     case Stop::Sink:
         throw EHttpsError(sinkError);
     case Stop::None:

@@ -2,7 +2,7 @@
 // Blocking HTTPS exchanges for the update client and the installer download: https addresses
 // only, TLS 1.2 or newer, the peer's certificate verified against the system's authorities plus
 // the PEM file named by the environment variable VTR_HTTPS_EXTRA_CA (when set), replies bounded
-// in size and every exchange bounded in time. Each call runs its own event loop on the calling
+// in size and bounded in time (see THttpsOptions). Each call runs its own event loop on the calling
 // thread, so the UI thread must not call them.
 
 #include "Platform.Exceptions.h"
@@ -20,18 +20,20 @@ struct THttpsOptions
     QList<std::pair<QByteArray, QByteArray>> Headers;
     bool NoCache = false;        // "Cache-Control: no-cache", never served from a cache
     qint64 MaxReplyBytes = 0;    // 0: 1 MiB for text replies, 512 MiB for downloads
-    int TimeoutMs = 0;           // whole exchange; 0: HttpsTimeoutMs()
+    int TimeoutMs = 0;           // connecting, sending and the answer's start; 0: HttpsTimeoutMs()
+    int IdleTimeoutMs = 0;       // longest pause within the reply's body; 0: HttpsTimeoutMs()
 };
 
 // A failed exchange: not https, no connection, TLS or certificate failure, error status,
-// oversized reply, time-out. The message says which.
+// oversized reply, no answer in time, a body that stopped arriving. The message says which.
 class EHttpsError : public Exception
 {
 public:
     using Exception::Exception;
 };
 
-// Process-wide time limit of one exchange (default 30 s).
+// Process-wide default of both time limits of an exchange (30 s): until the answer's status and
+// headers, and for each pause within its body, so a long download fails only once it stalls.
 int HttpsTimeoutMs();
 void SetHttpsTimeoutMs(int Milliseconds);
 

@@ -38,6 +38,22 @@ TCertificate MakeCertificate(const QString &Name)
     return c;
 }
 
+// Piece Index of a paced body after its pause, then the next; the connection closes after the last.
+// The socket is the timer's context, so a client that hung up ends the sending.
+void SendPaced(QSslSocket *Socket, const TReply &Reply, int Index)
+{
+    QTimer::singleShot(Reply.Pauses[Index], Socket, [Socket, Reply, Index] {
+        const qsizetype count = Reply.Pauses.size();
+        const qsizetype from = Reply.Body.size() * Index / count;
+        const qsizetype to = Reply.Body.size() * (Index + 1) / count;
+        Socket->write(Reply.Body.mid(from, to - from));
+        if (Index + 1 < count)
+            SendPaced(Socket, Reply, Index + 1);
+        else
+            Socket->disconnectFromHost();
+    });
+}
+
 // Reads one request at a time from a connection and answers it.
 void Serve(HttpsTestServer *Owner, QSslSocket *Socket)
 {
@@ -82,7 +98,14 @@ void Serve(HttpsTestServer *Owner, QSslSocket *Socket)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.Status) + " Status\r\n";
         head += "Content-Type: " + reply.ContentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
+        if (!reply.Location.isEmpty())
+            head += "Location: " + reply.Location + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (reply.Mode == TReply::TMode::Paced && !reply.Pauses.isEmpty()) {
+            Socket->write(head);
+            SendPaced(Socket, reply, 0);
+            return;
+        }
         Socket->write(head + reply.Body);
         Socket->disconnectFromHost();
     });

@@ -29,11 +29,15 @@ void TrustTestCertificate();
 
 struct TReply
 {
-    enum class TMode { Answer, NeverAnswer, Endless };
+    // Paced: the head at once, then the body in Pauses.size() equal pieces, each sent after its
+    // pause in milliseconds.
+    enum class TMode { Answer, NeverAnswer, Endless, Paced };
     TMode Mode = TMode::Answer;
     int Status = 200;
     QByteArray ContentType = "application/json";
     QByteArray Body;
+    QByteArray Location;  // sent as "Location" when set
+    QList<int> Pauses;
 };
 
 struct TRequest

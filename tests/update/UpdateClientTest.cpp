@@ -254,6 +254,79 @@ TEST_F(UpdateClient, InstallerIsDownloadedPrivatelyAndStartedWithItsArguments)
     qunsetenv("TMPDIR");
 }
 
+struct PaceCase
+{
+    const char *Name;
+    QList<int> Pauses;  // before each piece of the body (ms); empty: the server never answers
+    int AnswerMs;       // limit for connecting and the answer's start
+    int IdleMs;         // limit for a pause within the body
+    bool Redirected;    // reached through a redirect
+    const char *Error;  // part of the error's message; null: the download succeeds
+};
+
+TEST_F(UpdateClient, DownloadFailsOnlyWhenTheBodyStalls)
+{
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    QByteArray body;
+    for (int i = 0; i < 64 * 1024; ++i)
+        body += char(i % 251);
+    const QList<int> steady(8, 300);  // 2.4 s in all, longer than either limit
+    const int off = 10 * 60 * 1000;   // a limit that must not be the one that ends the exchange
+    const PaceCase cases[] = {
+        {"slow but steady", steady, 1000, 1000, false, nullptr},
+        {"slow but steady after a redirect", steady, 1000, 1000, true, nullptr},
+        {"stalls mid-body", {300, 300, 3000, 300}, off, 1000, false, "nothing arrived for 1 s"},
+        {"stalls before the first byte", {3000, 300}, off, 1000, false, "nothing arrived for 1 s"},
+        {"never answers", {}, 1000, off, false, "did not answer in time"},
+        {"redirect to one that never answers", {}, 1000, off, true, "did not answer in time"},
+    };
+    // Bounds each wait: an exchange still running after 20 s is ended by the cancel flag.
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    SetThreadCancelFlag(cancel);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [cancel] { cancel->store(true); });
+    HttpsTestServer server;
+    TReply moved;
+    moved.Status = 302;
+    moved.ContentType = "text/plain";
+    moved.Body = "moved";
+    moved.Location = server.Url("/setup").toUtf8();
+    server.SetReply("/moved", moved);
+    for (const PaceCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TReply reply;
+        reply.Mode = c.Pauses.isEmpty() ? TReply::TMode::NeverAnswer : TReply::TMode::Paced;
+        reply.ContentType = "application/octet-stream";
+        reply.Body = body;
+        reply.Pauses = c.Pauses;
+        server.SetReply("/setup", reply);
+        THttpsOptions options;
+        options.TimeoutMs = c.AnswerMs;
+        options.IdleTimeoutMs = c.IdleMs;
+        const QString url = server.Url(c.Redirected ? "/moved" : "/setup");
+        cancel->store(false);
+        bound.start(20000);
+        try {
+            const QString path = HttpsDownloadProgram(url, "setup", options);
+            EXPECT_FALSE(c.Error) << "no error";
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll() == body) << "the whole body, in order";
+            QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        } catch (const EHttpsError &e) {
+            EXPECT_TRUE(c.Error && e.Message().contains(c.Error)) << e.Message().toStdString();
+        } catch (const EAbort &) {
+            ADD_FAILURE() << "still waiting after 20 s: the other limit applied";
+        }
+        bound.stop();
+        EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "a failed download leaves nothing";
+    }
+    SetThreadCancelFlag(nullptr);
+    qunsetenv("TMPDIR");
+}
+
 TEST_F(UpdateClient, CancelFlagEndsAWaitingExchange)
 {
     HttpsTestServer server;
