@@ -458,7 +458,14 @@ void UninstallTickTimer()
     ++UninstallStep;
     if (UninstallStep > 3 || Failed)
         EndUninstall();
-    RunUninstallStep(UninstallStep);
+    try {
+        RunUninstallStep(UninstallStep);
+    } catch (const std::exception &e) {
+        // Prepare failed: end here, before anything is deleted, with the record kept for another try.
+        Failed = true;
+        FailureText = ErrorText(e);
+        EndUninstall();
+    }
 }
 
 void EndUninstall()

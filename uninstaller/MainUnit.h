@@ -93,6 +93,8 @@ bool FindRunningInstance();
 // Ends BlockingProcess (not awaited).
 void TerminateBlockingProcess();
 void RemoveUninstallEntry();
+// One tick of the wizard's step timer: the next step, or the end. A Prepare step that raises
+// ends the uninstall there (Failed, nothing deleted, the record kept).
 void UninstallTickTimer();
 void EndUninstall();
 void FinishUninstaller();
