@@ -14,13 +14,17 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 const char *const kProductName = "Rovatune";
 const char *const kProductAppData = "%APPDATA%/Vantor Software/Rovatune";
 const char *const kProductExecutable = "rovatune";
+const char *const kUninstallerExecutable = "tidara";
 const char *const kProductAppModelID = "com.vantorsoft.rovatune";
 
 TAppInfo AppInfo;
@@ -62,6 +66,25 @@ QString ErrorText(const std::exception &E)
 }
 
 QString WithSlash(const QString &Path) { return Path.endsWith('/') ? Path : Path + '/'; }
+
+const char *const kTempCopyName = "uninstaller_temp";
+const char *const kPrivateFolderPrefix = "tidara-";
+
+// The private folder File was copied into: File is the temporary copy, its folder carries the
+// prefix, is a real folder (no link), is ours and only ours. Empty otherwise.
+QString PrivateTempFolderOf(const QString &File)
+{
+    const QFileInfo file(File);
+    const QString folder = file.absolutePath();
+    if (file.fileName() != QLatin1String(kTempCopyName) ||
+        !QFileInfo(folder).fileName().startsWith(QLatin1String(kPrivateFolderPrefix)))
+        return {};
+    struct stat st;
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
+        return {};
+    return folder;
+}
 
 // The folders an install folder may neither be nor hold.
 QStringList ProtectedFolders()
@@ -270,7 +293,23 @@ void LoadAppInfo()
     AppInfo.RemoveProgramData = true;
 }
 
-QString TempCopyPath() { return WithSlash(ExpandPathMacros("%TEMP%")) + "uninstaller_temp"; }
+QString MakePrivateTempFolder()
+{
+    QByteArray name = QFile::encodeName(WithSlash(ExpandPathMacros("%TEMP%")) + kPrivateFolderPrefix + "XXXXXX");
+    if (!::mkdtemp(name.data()))
+        throw Exception(QStringLiteral("Could not make a temporary folder in %1: %2")
+                            .arg(ExpandPathMacros("%TEMP%"), QString::fromLocal8Bit(std::strerror(errno))));
+    return QFile::decodeName(name);
+}
+
+QString TempCopyPath(const QString &Folder) { return WithSlash(Folder) + kTempCopyName; }
+
+QString InstalledUninstallerPath()
+{
+    if (!QDir::isAbsolutePath(AppInfo.InstallPath))
+        return {};
+    return WithSlash(AppInfo.InstallPath) + kUninstallerExecutable;
+}
 
 TShellCommand TempCopyCommand(const QString &Target)
 {
@@ -282,19 +321,26 @@ void RelocateToTemp()
 {
     if (AppInfo.InstallPath.isEmpty())
         return;
+    // Root must never run a file the user can replace: without root, an all-users install is
+    // elevated from the install folder, and the elevated process makes its own copy.
+    if (!AppInfo.UserInstall && !IsAdmin)
+        return;
     const QString own = platform::OwnExecutablePath();
     const QString ownFolder = QFileInfo(QFileInfo(own).absolutePath()).canonicalFilePath();
     // Linux names are case-sensitive; links are resolved so two spellings of one folder match.
     const QString installFolder = QFileInfo(AppInfo.InstallPath).canonicalFilePath();
     if (installFolder.isEmpty() || ownFolder != installFolder)
         return;
-    const QString target = TempCopyPath();
+    // A fresh folder per run: whatever another user left in the temporary folder is neither
+    // replaced nor run, and cannot block the copy.
+    QString folder, target;
     try {
-        const QFileInfo old(target);
-        if (old.exists() || old.isSymLink())
-            platform::DeleteFile(target);
+        folder = MakePrivateTempFolder();
+        target = TempCopyPath(folder);
         platform::CopyFileNoOverwrite(own, target);
     } catch (const std::exception &e) {
+        if (!folder.isEmpty())
+            QDir().rmdir(folder);
         ShowFailure(ErrorText(e), 1);
     }
     StartDetached(TempCopyCommand(target), true);
@@ -381,7 +427,12 @@ bool NeedsElevation()
 
 TShellCommand ElevatedRelaunchCommand(const QString &Extra)
 {
-    TShellCommand command = ShellRunCommand(platform::OwnExecutablePath(), ElevatedParameters(Extra), true, QString());
+    // The installed program is root's; a copy of it in the temporary folder is the user's, who could
+    // replace it while the administrator types the password.
+    const QString installed = InstalledUninstallerPath();
+    if (installed.isEmpty())
+        return {};
+    TShellCommand command = ShellRunCommand(installed, ElevatedParameters(Extra), true, QString());
     // pkexec clears the environment; the elevated window needs the X display to appear on. Only
     // the display is handed on (never paths the store or the folders are read from), through
     // env, which would read a program path holding '=' as one more assignment.
@@ -400,18 +451,29 @@ TShellCommand ElevatedRelaunchCommand(const QString &Extra)
 
 void RelaunchElevated(const QString &Extra)
 {
-    StartDetached(ElevatedRelaunchCommand(Extra), true);
+    const TShellCommand command = ElevatedRelaunchCommand(Extra);
+    if (command.Program.isEmpty())
+        ShowFailure(QStringLiteral("The installed uninstaller \"%1\" is missing; run this program as root to remove "
+                                   "the install.")
+                        .arg(InstalledUninstallerPath()),
+                    1);
+    StartDetached(command, true);
     QThread::msleep(500);
     EndProcess(3);
 }
 
 TShellCommand SelfDeletionCommand(const QString &File)
 {
-    // The path is the script's first argument, never part of its text.
-    return ShellRunCommand(QStringLiteral("/bin/sh"),
-                           {QStringLiteral("-c"), QStringLiteral("sleep 3; rm -f -- \"$1\""),
-                            QStringLiteral("tidara-cleanup"), File},
-                           false, ExpandPathMacros("%SYSTEMROOT%"));
+    // The paths are the script's arguments, never part of its text. rmdir leaves a folder that is
+    // not empty.
+    const QString folder = PrivateTempFolderOf(File);
+    QStringList arguments = {QStringLiteral("-c"),
+                             folder.isEmpty() ? QStringLiteral("sleep 3; rm -f -- \"$1\"")
+                                              : QStringLiteral("sleep 3; rm -f -- \"$1\" && rmdir -- \"$2\""),
+                             QStringLiteral("tidara-cleanup"), File};
+    if (!folder.isEmpty())
+        arguments << folder;
+    return ShellRunCommand(QStringLiteral("/bin/sh"), arguments, false, ExpandPathMacros("%SYSTEMROOT%"));
 }
 
 void RunUninstallStep(int Step)
@@ -458,7 +520,14 @@ void UninstallTickTimer()
     ++UninstallStep;
     if (UninstallStep > 3 || Failed)
         EndUninstall();
-    RunUninstallStep(UninstallStep);
+    try {
+        RunUninstallStep(UninstallStep);
+    } catch (const std::exception &e) {
+        // Prepare failed: end here, before anything is deleted, with the record kept for another try.
+        Failed = true;
+        FailureText = ErrorText(e);
+        EndUninstall();
+    }
 }
 
 void EndUninstall()

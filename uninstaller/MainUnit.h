@@ -13,6 +13,7 @@
 extern const char *const kProductName;       // names the uninstall record and the shortcuts
 extern const char *const kProductAppData;    // before ExpandPathMacros
 extern const char *const kProductExecutable;
+extern const char *const kUninstallerExecutable;  // this program's name in the install folder
 extern const char *const kProductAppModelID;
 
 struct TAppInfo
@@ -71,6 +72,8 @@ void SetDialogFunction(TDialogFunction Function);
 
 void LoadAppInfo();
 [[noreturn]] void ShowFailure(const QString &Text, int Code);
+// Started from the install folder, copies itself into a private temporary folder, starts the copy
+// and ends (0). An all-users install without root stays: its elevation comes first.
 void RelocateToTemp();
 void ParseCommandLine();
 // The help text: one console line per piece on a console, else in a dialog titled "Help".
@@ -80,10 +83,20 @@ void RelaunchElevated(const QString &Extra);
 void ConsoleLine(const QString &Text);
 int ShowDialog(const QString &Title, const QString &Text, const QStringList &Buttons);
 
-// The argument vectors of the relaunches, formed but not started.
-QString TempCopyPath();
+// A new folder below the temporary folder that only this user may enter (mkdtemp: a fresh name,
+// mode 0700). Raises Exception when it cannot be made.
+QString MakePrivateTempFolder();
+// The temporary copy's path in such a folder.
+QString TempCopyPath(const QString &Folder);
+// The installed uninstaller (install folder + kUninstallerExecutable); empty without an absolute
+// install folder.
+QString InstalledUninstallerPath();
+
+// The argument vectors of the relaunches, formed but not started. The elevated relaunch names the
+// installed uninstaller, never the running copy; its Program is empty when that file is missing.
 TShellCommand TempCopyCommand(const QString &Target);
 TShellCommand ElevatedRelaunchCommand(const QString &Extra);
+// Removes File, and its folder too when File is a temporary copy in its private folder.
 TShellCommand SelfDeletionCommand(const QString &File);
 
 // 1 Prepare, 2 Delete Files, 3 Remove Records; other numbers do nothing. Prepare raises;
@@ -93,6 +106,8 @@ bool FindRunningInstance();
 // Ends BlockingProcess (not awaited).
 void TerminateBlockingProcess();
 void RemoveUninstallEntry();
+// One tick of the wizard's step timer: the next step, or the end. A Prepare step that raises
+// ends the uninstall there (Failed, nothing deleted, the record kept).
 void UninstallTickTimer();
 void EndUninstall();
 void FinishUninstaller();

@@ -33,7 +33,8 @@ void RegisterInstall(const QString &Folder, bool AllUsers)
         throw Exception(QStringLiteral("The install folder's name holds a line break."));
     const QString folder = canonical + '/';
     const QString program = folder + kProductExecutable;
-    for (const QString &file : {program, folder + "tidara"})
+    const QString uninstaller = folder + kUninstallerExecutable;
+    for (const QString &file : {program, uninstaller})
         if (!QFileInfo(file).isExecutable())
             throw Exception(QStringLiteral("The install folder has no program %1.").arg(file));
 
@@ -49,8 +50,8 @@ void RegisterInstall(const QString &Folder, bool AllUsers)
         reg.WriteValue(path, "InstallLocation", folder);
         reg.WriteValue(path, "DisplayIcon", folder + "rovatune.png");
         // For display by other tools; Tidara itself never runs these texts.
-        reg.WriteValue(path, "UninstallString", '"' + folder + "tidara\"");
-        reg.WriteValue(path, "QuietUninstallString", '"' + folder + "tidara\" -silent");
+        reg.WriteValue(path, "UninstallString", '"' + uninstaller + '"');
+        reg.WriteValue(path, "QuietUninstallString", '"' + uninstaller + "\" -silent");
     } catch (const std::exception &) {
         throw Exception(QStringLiteral("Could not write the uninstall record under %1.").arg(hive));
     }

@@ -1,16 +1,23 @@
 // Install -> uninstall through the real programs in a sandboxed home and registry store.
 #include "UninstallerTestSupport.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include "Vtr.Registry.h"
+#include "Vtr.Windows.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +45,27 @@ QStringList FilesNamed(const QString &root, const QString &prefix)
             found << f;
     }
     return found;
+}
+
+// A folder's entries, hidden ones and dangling links included.
+QStringList Entries(const QString &Folder)
+{
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What lies at Path, to see that it was left alone: its kind and its content or link target.
+QString Describe(const QString &Path)
+{
+    const QFileInfo info(Path);
+    if (info.isSymLink())
+        return "link to " + info.symLinkTarget();
+    if (info.isDir())
+        return "folder holding " + Entries(Path).join(',');
+    if (info.isFile()) {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? "file " + QString::fromUtf8(f.readAll()) : "unreadable file";
+    }
+    return "nothing";
 }
 
 } // namespace
@@ -80,29 +108,108 @@ TEST(UninstallRoundTrip, PerUserSilentRunRemovesTheInstall)
     }
 }
 
-// Started from the folder it deletes, the uninstaller hands over to a copy in the temporary
-// folder, which deletes itself after it has ended.
-TEST(UninstallRoundTrip, RunsFromATemporaryCopyThatDeletesItself)
+// Started from the folder it deletes, the uninstaller hands over to a copy in a private folder of
+// its own in the temporary folder; the copy deletes itself and that folder after it has ended.
+// Whatever lies in the temporary folder under the copy's name (a stale copy, another user's file,
+// a link, a folder) neither stops the run nor is touched. As root also for an all-users install,
+// started as the elevated relaunch starts it.
+TEST(UninstallRoundTrip, RunsFromAPrivateTemporaryCopyThatDeletesItself)
 {
-    TSandbox box;
-    box.Enter();
-    const QString folder = box.Install(box.Root() + "/app", false);
-    const QString copy = box.Temp() + "/uninstaller_temp";
+    struct TCase
+    {
+        const char *Name;
+        bool AllUsers;
+        std::function<void(const QString &Path, const QString &Root)> Plant;
+    };
+    const QList<TCase> cases = {
+        {"nothing planted", false, [](const QString &, const QString &) {}},
+        {"a file", false, [](const QString &p, const QString &) { vtrtest::WriteFile(p, "stale"); }},
+        {"a link to a file", false,
+         [](const QString &p, const QString &root) {
+             vtrtest::WriteFile(root + "/elsewhere.txt", "keep");
+             QFile::link(root + "/elsewhere.txt", p);
+         }},
+        {"a dangling link", false, [](const QString &p, const QString &root) { QFile::link(root + "/nowhere", p); }},
+        {"a folder", false, [](const QString &p, const QString &) { vtrtest::WriteFile(p + "/blocker", "x"); }},
+        {"a file, all users", true, [](const QString &p, const QString &) { vtrtest::WriteFile(p, "stale"); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.AllUsers && ::geteuid() != 0) {
+            // Without root an all-users install is only elevated (AllUsersInstallWithoutRootAsksForElevation).
+            std::printf("%s: needs root, not run\n", c.Name);
+            continue;
+        }
+        TSandbox box;
+        box.Enter();
+        const QString folder = box.Install(box.Root() + "/app", c.AllUsers);
+        const QString foreign = box.Temp() + "/uninstaller_temp";
+        c.Plant(foreign, box.Root());
+        const QString before = Describe(foreign);
+        const QStringList planted = Entries(box.Temp());
 
-    // No copy can be written over a folder: the run ends with 1 and removes nothing.
-    vtrtest::WriteFile(copy + "/blocker", "x");
-    TRunResult r = box.Run(folder + "tidara", {"/silent"}, false);
-    EXPECT_EQ(r.Code, 1);
-    EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
-    EXPECT_TRUE(RecordExists(false));
-    ASSERT_TRUE(QDir(copy).removeRecursively());
+        QStringList args = {"/silent"};
+        if (c.AllUsers)
+            args = QStringList{"-alluser", "-force"} + args;
+        const TRunResult r = box.Run(folder + "tidara", args, false);
+        EXPECT_EQ(r.Code, 0) << r.Lines.join('\n').toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(folder) && !RecordExists(c.AllUsers); }));
+        EXPECT_TRUE(WaitUntil([&] { return Entries(box.Temp()) == planted; }))
+            << Entries(box.Temp()).join(',').toStdString();
+        EXPECT_EQ(Describe(foreign), before);
+        if (QFileInfo::exists(box.Root() + "/elsewhere.txt")) {
+            EXPECT_EQ(Describe(box.Root() + "/elsewhere.txt"), "file keep");
+        }
+    }
+}
 
-    // A stale copy: only a fresh copy started with -auto-delete makes it go.
-    vtrtest::WriteFile(copy, "stale");
-    r = box.Run(folder + "tidara", {"/silent"}, false);
-    EXPECT_EQ(r.Code, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(folder) && !RecordExists(false); }));
-    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(copy); }));
+// Each run makes a fresh folder only its user may enter (mode 0700) and runs its copy from there,
+// also root for an all-users install (as the elevated relaunch does). The wizard keeps the copies
+// running, so their folders can be looked at.
+TEST(UninstallRoundTrip, EachRunCopiesItselfIntoAFreshPrivateFolder)
+{
+    for (bool allUsers : {false, true}) {
+        SCOPED_TRACE(allUsers ? "all users" : "per user");
+        if (allUsers && ::geteuid() != 0) {
+            std::printf("all users: needs root, not run\n");
+            continue;
+        }
+        TSandbox box;
+        box.Enter();
+        const QString folder = box.Install(box.Root() + "/app", allUsers);
+        const QString temp = QFileInfo(box.Temp()).canonicalFilePath();
+        QList<TProcess> copies;
+        auto findCopies = [&] {
+            copies.clear();
+            for (const TProcess &p : GetRunningProcesses())
+                if (p.FileName.startsWith(temp + '/'))
+                    copies << p;
+            return copies.size();
+        };
+        for (int run = 1; run <= 2; ++run) {
+            EXPECT_EQ(box.Run(folder + "tidara", {}, false).Code, 0);
+            EXPECT_TRUE(WaitUntil([&] { return findCopies() >= run; })) << run;
+        }
+        QSet<QString> folders;
+        for (const TProcess &p : copies) {
+            const QFileInfo exe(p.FileName);
+            EXPECT_EQ(exe.fileName(), "uninstaller_temp");
+            EXPECT_EQ(QFileInfo(exe.absolutePath()).absolutePath(), temp);
+            struct stat st = {};
+            EXPECT_EQ(::lstat(QFile::encodeName(exe.absolutePath()).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << exe.absolutePath().toStdString();
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            folders << exe.absolutePath();
+        }
+        EXPECT_EQ(folders.size(), 2);
+        for (const TProcess &p : copies)
+            p.KillProcess();
+        EXPECT_TRUE(WaitUntil([&] { return findCopies() == 0; }));
+        // Nothing was removed: the copies were only showing their Welcome page.
+        EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
+        EXPECT_TRUE(RecordExists(allUsers));
+    }
 }
 
 // The program's own wizard window (offscreen): -start opens it on the Uninstall page, -auto-close
@@ -116,7 +223,10 @@ TEST(UninstallRoundTrip, WizardWithStartAndAutoClose)
     const TRunResult r = box.Run(folder + "tidara", {"-start", "-auto-close", "-keep-app-data"}, false);
     EXPECT_EQ(r.Code, 0);
     EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(folder) && !RecordExists(false); }));
-    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(box.Temp() + "/uninstaller_temp"); }));
+    // (Qt's runtime folder may stay: the sandbox sets no XDG_RUNTIME_DIR.)
+    const QRegularExpression copies("^(tidara-|uninstaller_temp)");
+    EXPECT_TRUE(WaitUntil([&] { return Entries(box.Temp()).filter(copies).isEmpty(); }))
+        << Entries(box.Temp()).join(',').toStdString();
     EXPECT_TRUE(QFileInfo::exists(box.AppData()));
 }
 
@@ -148,8 +258,9 @@ TEST(UninstallRoundTrip, HelpOnATerminal)
     EXPECT_TRUE(RecordExists(false));
 }
 
-// Without root an all-users install only asks for elevation: exit code 3, nothing removed, and
-// the relaunch is pkexec with the program and its switches as separate arguments.
+// Without root an all-users install only asks for elevation: exit code 3, nothing removed, no
+// copy made, and the relaunch is pkexec with the installed program (root's, never a copy the user
+// could replace) and its switches as separate arguments.
 TEST(UninstallRoundTrip, AllUsersInstallWithoutRootAsksForElevation)
 {
     TSandbox box;
@@ -159,13 +270,18 @@ TEST(UninstallRoundTrip, AllUsersInstallWithoutRootAsksForElevation)
     EXPECT_FALSE(QFileInfo::exists(box.Home() + kDesktopShortcut));
     ASSERT_TRUE(RecordExists(true));
 
-    const TRunResult r = box.Run(TidaraProgram(), {"-silent"}, true, true);
-    EXPECT_EQ(r.Code, 3);
-    EXPECT_EQ(r.Lines, (QStringList{"", "(!) Restarting as administrator"}));
-    EXPECT_TRUE(RecordExists(true));
-    EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
+    // Another build of the program, and the installed one started from the install folder.
+    for (const QString &program : {TidaraProgram(), folder + "tidara"}) {
+        SCOPED_TRACE(program.toStdString());
+        const TRunResult r = box.Run(program, {"-silent"}, true, true);
+        EXPECT_EQ(r.Code, 3);
+        EXPECT_EQ(r.Lines, (QStringList{"", "(!) Restarting as administrator"}));
+        EXPECT_TRUE(RecordExists(true));
+        EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));
+        EXPECT_EQ(Entries(box.Temp()), QStringList());
+    }
 
-    const QStringList relaunch = {HelperProgram(), "-alluser", "-force", "-silent", "-keep-app-data", "a b"};
+    const QStringList relaunch = {folder + "tidara", "-alluser", "-force", "-silent", "-keep-app-data", "a b"};
     const QStringList args = {"relaunch-command", "-silent", "/keep-app-data", "a b"};
     TRunResult command = box.Run(HelperProgram(), args, false, true);
     ASSERT_EQ(command.Code, 0);
@@ -216,13 +332,15 @@ TEST(UninstallRoundTrip, HostileFolderNamesAreOnlyEverPaths)
     ASSERT_EQ(box.Run(hostile + "/tidara", {"--register"}, false).Code, 0);
     vtrtest::WriteFile(box.Root() + "/inst/keep.txt", "same first word");
     vtrtest::WriteFile(box.Root() + "/inst \"q\" 'y'/keep.txt", "same beginning");
-    const QString copy = box.Temp() + "/uninstaller_temp";
-    vtrtest::WriteFile(copy, "stale");
+    const QString stale = box.Temp() + "/uninstaller_temp";
+    vtrtest::WriteFile(stale, "stale");
 
     const TRunResult r = box.Run(hostile + "/tidara", {"-silent"}, false);
     EXPECT_EQ(r.Code, 0);
     EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(hostile) && !RecordExists(false); }));
-    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(copy); }));
+    // The copy and its private folder went; the stale file was in no one's way.
+    EXPECT_TRUE(WaitUntil([&] { return Entries(box.Temp()) == QStringList{"uninstaller_temp"}; }));
+    EXPECT_EQ(Describe(stale), "file stale");
     EXPECT_TRUE(QFileInfo::exists(box.Root() + "/inst/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists(box.Root() + "/inst \"q\" 'y'/keep.txt"));
     EXPECT_EQ(FilesNamed(box.Root(), "PWNED"), QStringList());

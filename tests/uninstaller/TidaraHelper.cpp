@@ -1,5 +1,6 @@
 // Prints what the uninstaller would start, one item a line, without starting it:
-//   tidara_test_helper relaunch-command SWITCH...   the elevated relaunch with these switches
+//   tidara_test_helper relaunch-command SWITCH...   the elevated relaunch of the recorded install
+//                                                   with these switches
 #include "MainUnit.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
         return 2;
     args.removeAt(1);
     SetProgramArguments(args);
+    LoadAppInfo();
     const TShellCommand command = ElevatedRelaunchCommand(QStringLiteral("-alluser"));
     std::printf("%s\n", qPrintable(command.Program));
     for (const QString &a : command.Arguments)

@@ -1,6 +1,6 @@
 // The wizard on the offscreen platform, driven by real clicks: the pages in order with their
 // slides, the engine's tick behind the Uninstall page, the Processes page with a running copy of
-// the product and "Terminate All", the Error page for a refused install folder, closing early,
+// the product and "Terminate All", the Error page for a failed step, closing early,
 // and the help text in a dialog. Each flow runs in both looks and leaves screenshots.
 #include "UninstallerTestSupport.h"
 
@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -195,31 +196,71 @@ TEST_P(Wizard, RunningProductIsListedAndTerminated)
     EXPECT_EQ(ExitCode, 0);
 }
 
-TEST_P(Wizard, RefusedFolderEndsOnTheErrorPage)
+// A failed step ends on the Error page and the program with 1. A refused install folder fails
+// Delete Files (the record still goes with the last step); a start-menu entry that cannot be
+// removed fails Prepare, which stops everything: no files, no record go after it.
+TEST_P(Wizard, FailedStepEndsOnTheErrorPage)
 {
-    // A record naming the home folder, opened with -start: straight to the Uninstall page.
-    TWinRegistry reg;
-    reg.WriteValue(UninstallKey(false), "InstallLocation", box.Home() + '/');
-    QFile keep(box.Home() + "/keep.txt");
-    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
-    keep.close();
-    LoadAppInfo();
-    StartPage = 3;
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TSandbox &)> Setup;
+        int LastStep;      // the step the tick stopped at
+        bool RecordKept;
+        QStringList Kept;  // below the sandbox's root
+    };
+    const QList<TCase> cases = {
+        {"refused install folder",
+         [](TSandbox &box) {
+             // A record naming the home folder.
+             TWinRegistry reg;
+             reg.WriteValue(UninstallKey(false), "InstallLocation", box.Home() + '/');
+             vtrtest::WriteFile(box.Home() + "/keep.txt", "");
+         },
+         3, false, {"/home/keep.txt"}},
+        {"start-menu entry that cannot be removed",
+         [](TSandbox &box) {
+             box.Install(box.Root() + "/app", false);
+             vtrtest::WriteFile(box.AppData() + "/settings.ini", "[General]\n");
+             const QString entry = box.Home() + "/.local/share/applications/Rovatune.desktop";
+             ASSERT_TRUE(QFile::remove(entry));
+             vtrtest::WriteFile(entry + "/blocker", "a folder where the entry should be");
+         },
+         1, true, {"/app/rovatune", "/app/tidara", "/home/.config/Vantor Software/Rovatune/settings.ini"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSandbox box;
+        box.Enter();
+        ResetEngine();
+        c.Setup(box);
+        LoadAppInfo();
+        // -start: straight to the Uninstall page.
+        StartPage = 3;
 
-    TUninstaller w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(w.CurrentPage(), 3);
-    ASSERT_TRUE(WaitForPage(w, 5));
-    EXPECT_EQ(VisiblePages(w), 1);
-    EXPECT_TRUE(Failed);
-    EXPECT_FALSE(Succeeded);
-    EXPECT_TRUE(QFileInfo::exists(box.Home() + "/keep.txt"));
-    EXPECT_EQ(w.Navigation_Next->Text(), "Close");
-    Shot(w, "error");
-    Click(w.Navigation_Next);
-    EXPECT_EQ(ExitCode, 1);
-    EXPECT_FALSE(w.isVisible());
+        TUninstaller w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.CurrentPage(), 3);
+        ASSERT_TRUE(WaitForPage(w, 5));
+        EXPECT_EQ(VisiblePages(w), 1);
+        EXPECT_TRUE(Failed);
+        EXPECT_FALSE(Succeeded);
+        EXPECT_FALSE(w.UninstallTick->isActive());
+        EXPECT_EQ(UninstallStep, c.LastStep);
+        EXPECT_EQ(w.Navigation_Next->Text(), "Close");
+        if (&c == &cases.first())
+            Shot(w, "error");
+        Click(w.Navigation_Next);
+        EXPECT_EQ(ExitCode, 1);
+        EXPECT_FALSE(w.isVisible());
+        // Nothing more ran once the window had closed either.
+        QTest::qWait(2000);
+        EXPECT_EQ(UninstallStep, c.LastStep);
+        EXPECT_EQ(RecordExists(false), c.RecordKept);
+        for (const QString &f : c.Kept)
+            EXPECT_TRUE(QFileInfo::exists(box.Root() + f)) << f.toStdString();
+    }
 }
 
 TEST_P(Wizard, ClosingOnTheWelcomePageRemovesNothing)
