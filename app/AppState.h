@@ -11,6 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+// Where a copy on the drive came from, as its library file was when it was copied.
+struct TCopySource
+{
+    QString Path;         // below LibraryPath
+    qint64 Size = -1;
+    qint64 Modified = 0;  // milliseconds since the epoch
+    bool operator==(const TCopySource &) const = default;
+};
+
 struct TAppState
 {
     QString LibraryPath;
@@ -28,6 +37,9 @@ struct TAppState
     // was read), and the "UUID" its drive file held (empty when it had none). A write checks both.
     platform::FileIdentity DriveRootIdentity;
     QString DriveFileUUID;
+    // The source of each copy this program made on the drive, by the TrackNameDigest of the copy's
+    // name: "Copy sources" in the drive file. Copies made before it kept them have none.
+    QHash<QString, TCopySource> CopySources;
 
     // Sorted, duplicates ignored, compared without regard to case.
     TSortedStringList LibraryFiles;

@@ -26,6 +26,30 @@ const QString kSerial = QStringLiteral("Serial");
 const QString kUUID = QStringLiteral("UUID");
 const QString kLibrary = QStringLiteral("Library");
 const QString kIgnored = QStringLiteral("Ignored tracks");
+const QString kCopySources = QStringLiteral("Copy sources");
+
+// "<size>,<modified ms>,<path below the library, percent-encoded bytes>": a path may hold any
+// character (and bytes that are not UTF-8), an ini value only some.
+QString CopySourceText(const TCopySource &c)
+{
+    return QStringLiteral("%1,%2,%3")
+        .arg(c.Size)
+        .arg(c.Modified)
+        .arg(QString::fromLatin1(platform::NativeName(c.Path).toPercentEncoding()));
+}
+
+bool ParseCopySource(const QString &text, TCopySource &c)
+{
+    const qsizetype first = text.indexOf(',');
+    const qsizetype second = first < 0 ? -1 : text.indexOf(',', first + 1);
+    if (second < 0)
+        return false;
+    bool sizeOk = false, timeOk = false;
+    c.Size = text.left(first).toLongLong(&sizeOk);
+    c.Modified = text.mid(first + 1, second - first - 1).toLongLong(&timeOk);
+    c.Path = platform::NameFromNative(QByteArray::fromPercentEncoding(text.mid(second + 1).toLatin1()));
+    return sizeOk && timeOk && !c.Path.isEmpty();
+}
 
 // Closes the task window when an operation leaves early.
 class TaskGuard
@@ -114,10 +138,21 @@ void DriveConfig(TAppState &state, bool load)
         state.DriveFileUUID = ini.ReadString(kSerial, kUUID, QString());
         state.DriveUUID = ini.ReadString(kSerial, kUUID, state.DriveUUID);
         state.IgnoredTracks = SplitByDelimiter(ini.ReadString(kLibrary, kIgnored, QString()), QChar(','));
+        state.CopySources.clear();
+        for (const QString &key : ini.ReadSection(kCopySources)) {
+            TCopySource c;
+            if (ParseCopySource(ini.ReadString(kCopySources, key, QString()), c))
+                state.CopySources.insert(key.toUpper(), c);
+        }
         return;
     }
     ini.WriteString(kSerial, kUUID, state.DriveUUID);
     ini.WriteString(kLibrary, kIgnored, JoinWithDelimiter(state.IgnoredTracks, QChar(',')));
+    ini.EraseSection(kCopySources);
+    QStringList keys = state.CopySources.keys();
+    keys.sort();
+    for (const QString &key : keys)
+        ini.WriteString(kCopySources, key, CopySourceText(state.CopySources.value(key)));
     ini.UpdateFile();
     state.DriveFileUUID = state.DriveUUID;
 }
@@ -190,6 +225,7 @@ void CloseDrive(TAppState &state, ISyncUI &ui)
     state.DriveUUID.clear();
     state.DriveFileUUID.clear();
     state.DriveRootIdentity = {};
+    state.CopySources.clear();
     state.LibraryFiles.Clear();
     state.WantedFiles.Clear();
     state.DriveFiles.Clear();
@@ -226,6 +262,7 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
     state.DriveFileUUID.clear();
     state.DriveRootIdentity = {};
     state.IgnoredTracks.clear();
+    state.CopySources.clear();
     // Before anything is offered: preparing or formatting a drive that holds the library would
     // delete the library. The drive screen opens unread, so another library folder can be chosen.
     const QString overlap = LibraryDriveOverlap(state);

@@ -1088,21 +1088,33 @@ void TForm1SyncUI::ProcessMessages()
 }
 
 bool TForm1SyncUI::AppWantsClose() { return F.FAppWantsClose; }
-void TForm1SyncUI::SetEnableControls(bool enable) { F.SetEnableControls(enable); }
+
+// A scan turns off what would change the lists under it, and shows its pane's progress.
+void TForm1SyncUI::ScanStarted(TSyncSide side)
+{
+    F.SetEnableControls(false);
+    ShowScanProgress(side, true);
+}
+
+void TForm1SyncUI::ScanEnded(TSyncSide side)
+{
+    F.SetEnableControls(true);
+    ShowScanProgress(side, false);
+}
 
 void TForm1SyncUI::ShowScanProgress(TSyncSide side, bool visible)
 {
     VFX::Layouts::FXLayout *area = side == TSyncSide::Library ? F.FXLayout16 : F.FXLayout18;
     // A rescan shows no count of the scan before while it lists the folder.
     if (visible)
-        SetScanProgress(side, 0, 0);
+        ScanStep(side, 0, 0);
     area->setVisible(visible);
     AlignControls(area->parentWidget());
     FScanShown.invalidate();
     FScanStepHeld = false;
 }
 
-void TForm1SyncUI::SetScanProgress(TSyncSide side, int index, int count)
+void TForm1SyncUI::ScanStep(TSyncSide side, int index, int count)
 {
     // Painting and running the events once per file costs more than the scan itself on a
     // 100,000-file library; a step within a frame of the last one shown is held back.
@@ -1120,7 +1132,7 @@ void TForm1SyncUI::SetScanProgress(TSyncSide side, int index, int count)
     bar->SetValue(count > 0 ? VFX::Round(double(index) / count * 100) : 0);
 }
 
-void TForm1SyncUI::UpdateComparisonUI() { F.UpdateComparisonUI(); }
+void TForm1SyncUI::PlanChanged() { F.UpdateComparisonUI(); }
 
 void TForm1SyncUI::ShowNoDriveScreen()
 {

@@ -44,15 +44,17 @@ public:
     bool TaskCanceled() override;
     void ProcessMessages() override;
     bool AppWantsClose() override;
-    void SetEnableControls(bool enable) override;
-    void ShowScanProgress(TSyncSide side, bool visible) override;
-    void SetScanProgress(TSyncSide side, int index, int count) override;
-    void UpdateComparisonUI() override;
+    void ScanStarted(TSyncSide side) override;
+    void ScanStep(TSyncSide side, int index, int count) override;
+    void ScanEnded(TSyncSide side) override;
+    void PlanChanged() override;
     void ShowNoDriveScreen() override;
     void ShowDriveScreen(const QString &drivePath) override;
     void ShowLastDriveButton() override;
 
 private:
+    void ShowScanProgress(TSyncSide side, bool visible);
+
     TForm1 &F;
     // A scan's steps come once per file: on a big library most are held back and the window
     // shows the progress and runs its events at frame rate (the first and last step always).

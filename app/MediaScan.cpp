@@ -75,12 +75,11 @@ bool IllegalOnFat(QChar c)
     return u < 32 || u == '"' || u == '*' || u == ':' || u == '<' || u == '>' || u == '?' || u == '\\' || u == '|';
 }
 
-// One scan: the pane is disabled while it runs and restored whatever happens, except on a close
-// request, after which nothing of the window may be touched.
+// One scan: its start and end are reported whatever happens, except on a close request, after which
+// nothing of the window may be touched.
 void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &list, const QString &root)
 {
-    ui.SetEnableControls(false);
-    ui.ShowScanProgress(side, true);
+    ui.ScanStarted(side);
     // A big previous scan takes a while to free: its lists are emptied at once and freed aside.
     TSortedStringList oldList(std::move(list));
     QHash<QString, QString> oldIndex;
@@ -91,7 +90,7 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
         oldShared.swap(state.SharedFlattenedNames);
         oldDuplicates.swap(state.LibraryDuplicates);
     }
-    ui.UpdateComparisonUI();
+    ui.PlanChanged();
     if (oldList.Count() > 0)
         ui.RunBlocking([&] {
             oldList.Clear();
@@ -107,7 +106,7 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
             throw EAbort();
     };
     const auto progress = [&](int index, int count) {
-        ui.SetScanProgress(side, index, count);
+        ui.ScanStep(side, index, count);
         if (side == TSyncSide::Drive)
             ui.Sleep(10);
         ui.ProcessMessages();
@@ -124,9 +123,8 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
         throw;
     } catch (...) {
         list.Clear();
-        ui.UpdateComparisonUI();
-        ui.SetEnableControls(true);
-        ui.ShowScanProgress(side, false);
+        ui.PlanChanged();
+        ui.ScanEnded(side);
         throw;
     }
     if (side == TSyncSide::Library) {
@@ -138,9 +136,8 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
         state.FlattenedIndex = std::move(index.Index);
         state.SharedFlattenedNames = std::move(index.Shared);
     }
-    ui.UpdateComparisonUI();
-    ui.SetEnableControls(true);
-    ui.ShowScanProgress(side, false);
+    ui.PlanChanged();
+    ui.ScanEnded(side);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ void FlipWanted(TAppState &state, const QString &libraryFile)
 void RebuildWantedItems(TAppState &state, ISyncUI &ui)
 {
     state.WantedFiles.Clear();
-    ui.UpdateComparisonUI();
+    ui.PlanChanged();
     QStringList wanted;
     for (const QString &d : state.DriveFiles.Strings()) {
         bool inLibrary = false;
@@ -70,14 +70,14 @@ void RebuildWantedItems(TAppState &state, ISyncUI &ui)
             wanted.append(library);
     }
     state.WantedFiles.AddStrings(wanted);
-    ui.UpdateComparisonUI();
+    ui.PlanChanged();
 }
 
 void RebuildComparison(TAppState &state, ISyncUI &ui)
 {
     state.FilesToAdd.Clear();
     state.FilesToDelete.Clear();
-    ui.UpdateComparisonUI();
+    ui.PlanChanged();
     QStringList add;
     for (const QString &w : state.WantedFiles.Strings()) {
         const QString local = LibraryFileToLocal(state, w);
@@ -93,7 +93,7 @@ void RebuildComparison(TAppState &state, ISyncUI &ui)
     }
     state.FilesToAdd.AddStrings(add);
     state.FilesToDelete.AddStrings(remove);
-    ui.UpdateComparisonUI();
+    ui.PlanChanged();
 }
 
 namespace {
@@ -128,7 +128,7 @@ void KeepUnwantedMarked(TAppState &state, ISyncUI &ui)
     if (remove.isEmpty())
         return;
     state.FilesToDelete.AddStrings(remove);
-    ui.UpdateComparisonUI();
+    ui.PlanChanged();
 }
 
 int DriveItemCount(const TAppState &state)

@@ -1,6 +1,9 @@
 #pragma once
-// The narrow window interface the sync operations call: the quick dialogs, the task window, the
-// scan progress areas and the screens. The main window implements it; tests script it.
+// The narrow window interface the sync operations call: the quick dialogs, the task window and the
+// screens, and what the engine reports while it works. The main window implements it; tests
+// script it.
+
+#include "SyncPlan.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,10 +11,27 @@
 
 enum class TSyncSide { Library, Drive };
 
-class ISyncUI
+// What the engine reports while it works. The window decides what that means for its controls:
+// while a side is scanned it turns off what conflicts and shows the pane's progress; when the plan
+// changed it redraws its lists and counts. Nothing here is asked of the window; all may be ignored.
+class ISyncProgress
 {
 public:
-    virtual ~ISyncUI() = default;
+    virtual ~ISyncProgress() = default;
+    virtual void ScanStarted(TSyncSide side) {}
+    // index: 1-based file reached, count: files listed; once per file of the tree.
+    virtual void ScanStep(TSyncSide side, int index, int count) {}
+    // Also after a failed scan; not after a close request aborted it (the window is going).
+    virtual void ScanEnded(TSyncSide side) {}
+    // The lists' contents or the plan changed (item counts, marks).
+    virtual void PlanChanged() {}
+    // A planned operation was carried out: a file deleted, or a copy landed under its name.
+    virtual void OperationDone(const TPlannedOperation &operation) {}
+};
+
+class ISyncUI : public ISyncProgress
+{
+public:
 
     // Quick dialogs. QuickQuestion offers Yes and No and is true only for Yes; QuickChoice returns
     // the 0-based index of the button clicked, -1 when the dialog was closed otherwise.
@@ -38,13 +58,7 @@ public:
     // RunBesideUI.
     virtual void RunBlocking(const std::function<void()> &work);
 
-    // Main window parts that the operations drive.
-    virtual void SetEnableControls(bool enable) = 0;
-    virtual void ShowScanProgress(TSyncSide side, bool visible) = 0;
-    virtual void SetScanProgress(TSyncSide side, int index, int count) = 0;
-    // Item counts, headers, the drive list's filter, redraw.
-    virtual void UpdateComparisonUI() = 0;
-    // No-drive screen with empty lists (item counts 0).
+    // The screens. No-drive screen with empty lists (item counts 0).
     virtual void ShowNoDriveScreen() = 0;
     // Drive label set to drivePath, drive screen shown.
     virtual void ShowDriveScreen(const QString &drivePath) = 0;

@@ -12,6 +12,7 @@
 #include "USBDrives.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -77,15 +78,16 @@ struct PlannedCopy
 
 QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume)
 {
+    return CheckTransferPlan(state, BuildPlan(state), volume);
+}
+
+QStringList CheckTransferPlan(const TAppState &state, const TSyncPlan &plan, const platform::VolumeInfo &volume)
+{
     QStringList problems;
     QList<PlannedCopy> copies;
-    for (const QString &target : state.FilesToAdd.Strings()) {
-        QString source = WantedTrackNamed(state, FileNamePart(target));
-        if (source.isEmpty())
-            source = LocalFileToLibrary(state, target);
-        const qint64 size = platform::FileSize(source);
-        if (size >= 0)  // a missing source is skipped by the copy anyway
-            copies.append({target, size});
+    for (const TPlannedOperation &op : plan.Operations) {
+        if (op.Kind == TPlanKind::Copy && op.Size >= 0)  // a missing source is skipped by the copy anyway
+            copies.append({op.Target, op.Size});
     }
 
     QStringList tooLong;
@@ -111,8 +113,9 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
     if (volume.FreeBytes >= 0) {
         const qint64 cluster = volume.ClusterBytes;
         qint64 freed = 0;
-        for (const QString &d : state.FilesToDelete.Strings())
-            freed += InClusters(std::max<qint64>(platform::FileSize(d), 0), cluster);
+        for (const TPlannedOperation &op : plan.Operations)
+            if (op.Kind == TPlanKind::Delete)
+                freed += InClusters(std::max<qint64>(op.Size, 0), cluster);
         // Room for the rewritten drive file beside the old one while it is replaced.
         const qint64 driveFile = InClusters(qint64(state.LibraryFiles.Count()) * 33 + 256, cluster);
         // And for the staging folder the copies are written in.
@@ -148,9 +151,13 @@ QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo
     }
 
     if ((volume.FatBits == 12 || volume.FatBits == 16) && volume.RootEntries > 0) {
+        QSet<QString> deleted;
+        for (const TPlannedOperation &op : plan.Operations)
+            if (op.Kind == TPlanKind::Delete)
+                deleted.insert(op.Target);
         int used = 0;
         for (const platform::FolderEntry &e : platform::ListFolder(state.DrivePath))
-            if (!state.FilesToDelete.Contains(state.DrivePath + e.Name))
+            if (!deleted.contains(state.DrivePath + e.Name))
                 used += FatEntries(e.Name);
         if (!platform::DirectoryExists(state.DrivePath + kStagingFolder))
             used += FatEntries(kStagingFolder);
@@ -225,13 +232,197 @@ bool ReadyToWrite(TAppState &state, ISyncUI &ui)
     return true;
 }
 
+// The cancel button was pressed (or a close confirmed) between two files.
+struct ECanceled
+{
+};
+
+// One stage of a write: its title after "Step i/N ", the progress line of each operation
+// ("%1/%2 (%3)": position, count, file name), the operations and what carries one out, and what
+// ends the stage. A stage without a progress line shows 100 % while it runs.
+struct TStage
+{
+    QString Title;
+    QString ProgressFormat;
+    QList<TPlannedOperation> Operations;
+    std::function<void(const TPlannedOperation &)> Run;
+    std::function<void()> Finish;
+};
+
 } // namespace
+
+void ReconcileAfterWrite(TAppState &state, ISyncUI &ui, TWriteOutcome outcome, TDriveCheck check, bool started)
+{
+    switch (outcome) {
+    case TWriteOutcome::DriveChanged:
+        ReportChangedDrive(state, ui, check, started);
+        return;
+    case TWriteOutcome::Canceled: {
+        // The drive file as it was before the write is read again, both sides are scanned again and
+        // the selection is rebuilt from what is on the drive now.
+        const TDriveCheck now = CheckSameDrive(state, true);
+        if (now != TDriveCheck::Same) {
+            ReportChangedDrive(state, ui, now, started);
+            return;
+        }
+        // The sources of the copies that landed are known, though not yet in the drive file.
+        const QHash<QString, TCopySource> sources = state.CopySources;
+        LoadDrive(state, ui);
+        state.CopySources = sources;
+        return;
+    }
+    case TWriteOutcome::Failed:
+        // Leave no stale plan behind the error: show what is on the drive now.
+        try {
+            LoadTreeDrive(state, ui);
+        } catch (...) {
+            // The drive went away: its list is empty now, and the original error is the one to report.
+        }
+        break;
+    case TWriteOutcome::Done:
+        LoadTreeDrive(state, ui);
+        break;
+    }
+    // The plan now holds what the write did not achieve; deletions the user asked for stay planned.
+    RebuildComparison(state, ui);
+    KeepUnwantedMarked(state, ui);
+}
+
+bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
+{
+    // One writer at a time: another's cleanup would take this one's temporary files.
+    platform::FolderLock lock;
+    if (!lock.TryLock(state.DrivePath)) {
+        ui.QuickMessage(kDriveBusyTitle, DriveBusyText(state.DrivePath));
+        return false;
+    }
+    ui.TaskShow();
+
+    // Each copy lands (flushed and named) while the next one is written.
+    platform::OrderedCopier copier(state.DrivePath + kStagingFolder);
+    // Copies written, with their source as it was read, in the order they land.
+    QList<QPair<TPlannedOperation, TCopySource>> written;
+    int reported = 0;
+    const auto reportLanded = [&] {
+        for (const int landed = copier.Landed(); reported < landed; ++reported) {
+            const auto &[op, source] = written[reported];
+            state.CopySources.insert(TrackNameDigest(FileNamePart(op.Target)), source);
+            ui.OperationDone(op);
+        }
+    };
+    const auto carryOutDelete = [&](const TPlannedOperation &op) {
+        // Walked down from the drive's root without following links: nothing outside it goes.
+        platform::DeleteFileBelow(state.DrivePath, op.Target);
+        state.CopySources.remove(TrackNameDigest(FileNamePart(op.Target)));
+        ui.OperationDone(op);
+    };
+    const auto carryOutCopy = [&](const TPlannedOperation &op) {
+        TCopySource source;
+        source.Path = op.Source.mid(state.LibraryPath.size());
+        // A planned track whose library file is gone is skipped; it stays planned.
+        if (!platform::FileSizeAndTime(op.Source, source.Size, source.Modified))
+            return;
+        ui.RunBlocking([&] { copier.Copy(op.Source, op.Target); });
+        written.append({op, source});
+        reportLanded();
+    };
+    const QList<TStage> stages = {
+        {QStringLiteral("deleting files"), QStringLiteral("Deleting file %1/%2 (%3)"), plan.OfKind(TPlanKind::Delete),
+         carryOutDelete, {}},
+        {QStringLiteral("copying files"), QStringLiteral("Copying file %1/%2 (%3)"), plan.OfKind(TPlanKind::Copy),
+         carryOutCopy,
+         [&] {
+             ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
+             reportLanded();
+         }},
+        {QStringLiteral("Writing drive configuration"), QString(), {}, {},
+         [&] {
+             RebuildIgnoredTracks(state);
+             DriveConfig(state, false);
+         }},
+    };
+
+    // Before each stage the whole drive is checked (its drive file read); before each file only its
+    // root, which is cheap and tells a pulled stick or another one mounted in its place.
+    const auto checkDrive = [&](bool readDriveFile) {
+        const TDriveCheck check = CheckSameDrive(state, readDriveFile);
+        if (check != TDriveCheck::Same)
+            throw EDriveChanged{check};
+    };
+
+    const QStringList previousIgnored = state.IgnoredTracks;
+    TWriteOutcome outcome = TWriteOutcome::Done;
+    TDriveCheck changed = TDriveCheck::Same;
+    std::exception_ptr error;
+    bool started = false;
+    try {
+        ui.TaskSetProgress(0);
+        ui.TaskSetTitle(QStringLiteral("Preparing..."));
+        ui.TaskSetText(QStringLiteral("Sit comfy while we transfer all your media to your car's USB stick. Please do not "
+                                      "power off your computer or unplug your USB device during this process."));
+        for (int k = 0; k < stages.size(); ++k) {
+            const TStage &stage = stages[k];
+            ui.TaskSetTitle(QStringLiteral("Step %1/%2 %3").arg(k + 1).arg(stages.size()).arg(stage.Title));
+            ui.TaskSetProgress(stage.ProgressFormat.isEmpty() ? 100 : 0);
+            checkDrive(true);
+            const int count = int(stage.Operations.size());
+            for (int i = 1; i <= count; ++i) {
+                const TPlannedOperation &op = stage.Operations[i - 1];
+                // Between files: show where we are, let the window breathe, honour the cancel button.
+                ui.TaskSetProgressText(stage.ProgressFormat.arg(i).arg(count).arg(ShownName(op.Target)));
+                ui.TaskSetProgress(qRound(double(i) / count * 100));
+                ui.ProcessMessages();
+                if (ui.TaskCanceled())
+                    throw ECanceled();
+                checkDrive(false);
+                started = true;
+                stage.Run(op);
+            }
+            if (stage.Finish)
+                stage.Finish();
+        }
+    } catch (const ECanceled &) {
+        outcome = TWriteOutcome::Canceled;
+    } catch (const EDriveChanged &c) {
+        outcome = TWriteOutcome::DriveChanged;
+        changed = c.Check;
+    } catch (...) {
+        outcome = TWriteOutcome::Failed;
+        error = std::current_exception();
+    }
+    if (outcome == TWriteOutcome::Canceled) {
+        // The copies written so far land; one that cannot is the error reported.
+        try {
+            copier.Finish();
+        } catch (...) {
+            outcome = TWriteOutcome::Failed;
+            error = std::current_exception();
+        }
+    } else {
+        copier.Wait();
+    }
+    reportLanded();
+    // The drive file was not (fully) rewritten unless the write got through: its digests stay.
+    if (outcome != TWriteOutcome::Done)
+        state.IgnoredTracks = previousIgnored;
+    ui.TaskClose();
+    ui.ProcessMessages();
+    lock.Unlock();
+
+    ReconcileAfterWrite(state, ui, outcome, changed, started);
+    if (error)
+        std::rethrow_exception(error);
+    if (outcome == TWriteOutcome::Canceled)
+        throw EAbort();
+    return outcome == TWriteOutcome::Done;
+}
 
 bool TransferToDrive(TAppState &state, ISyncUI &ui)
 {
     if (!ReadyToWrite(state, ui))
         return false;
-    const QStringList problems = CheckTransferPlan(state, platform::QueryVolume(state.DrivePath, state.Drives));
+    const TSyncPlan plan = BuildPlan(state);
+    const QStringList problems = CheckTransferPlan(state, plan, platform::QueryVolume(state.DrivePath, state.Drives));
     if (!problems.isEmpty()) {
         ui.QuickMessage(QStringLiteral("Cannot write to disk"), problems.join(QStringLiteral("\n\n")));
         return false;
@@ -257,119 +448,5 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
     // The drive may have been swapped while the question was open.
     if (!ReadyToWrite(state, ui))
         return false;
-    // One writer at a time: another's cleanup would take this one's temporary files.
-    platform::FolderLock lock;
-    if (!lock.TryLock(state.DrivePath)) {
-        ui.QuickMessage(kDriveBusyTitle, DriveBusyText(state.DrivePath));
-        return false;
-    }
-
-    ui.TaskShow();
-    bool taskOpen = true;
-    const auto closeTask = [&] {
-        if (taskOpen) {
-            taskOpen = false;
-            ui.TaskClose();
-            ui.ProcessMessages();
-        }
-    };
-    // Each copy lands (flushed and named) while the next one is written.
-    platform::OrderedCopier copier(state.DrivePath + kStagingFolder);
-    // Before each step the whole drive is checked (its drive file read); before each file only its
-    // root, which is cheap and tells a pulled stick or another one mounted in its place.
-    const auto checkDrive = [&](bool readDriveFile) {
-        const TDriveCheck check = CheckSameDrive(state, readDriveFile);
-        if (check != TDriveCheck::Same)
-            throw EDriveChanged{check};
-    };
-    // Between files: show where we are, let the window breathe, honour the cancel button.
-    const auto step = [&](const QString &format, int i, const TSortedStringList &list) {
-        const int size = list.Count();
-        ui.TaskSetProgressText(format.arg(i).arg(size).arg(ShownName(list[i - 1])));
-        ui.TaskSetProgress(qRound(double(i) / size * 100));
-        ui.ProcessMessages();
-        if (ui.TaskCanceled()) {
-            copier.Finish();  // the copies written so far stay; one that failed to land is reported
-            closeTask();
-            lock.Unlock();
-            LoadDrive(state, ui);
-            throw EAbort();
-        }
-        checkDrive(false);
-    };
-
-    const QStringList previousIgnored = state.IgnoredTracks;
-    bool started = false;
-    try {
-        ui.TaskSetProgress(0);
-        ui.TaskSetTitle(QStringLiteral("Preparing..."));
-        ui.TaskSetText(QStringLiteral("Sit comfy while we transfer all your media to your car's USB stick. Please do not "
-                                      "power off your computer or unplug your USB device during this process."));
-
-        ui.TaskSetTitle(QStringLiteral("Step 1/3 deleting files"));
-        ui.TaskSetProgress(0);
-        checkDrive(true);
-        const int deletes = state.FilesToDelete.Count();
-        for (int i = 1; i <= deletes; ++i) {
-            step(QStringLiteral("Deleting file %1/%2 (%3)"), i, state.FilesToDelete);
-            started = true;
-            // Walked down from the drive's root without following links: nothing outside it goes.
-            platform::DeleteFileBelow(state.DrivePath, state.FilesToDelete[i - 1]);
-        }
-
-        ui.TaskSetTitle(QStringLiteral("Step 2/3 copying files"));
-        ui.TaskSetProgress(0);
-        checkDrive(true);
-        const int copies = state.FilesToAdd.Count();
-        for (int i = 1; i <= copies; ++i) {
-            step(QStringLiteral("Copying file %1/%2 (%3)"), i, state.FilesToAdd);
-            const QString target = state.FilesToAdd[i - 1];
-            // Of tracks sharing the name, the one the user ticked.
-            QString source = WantedTrackNamed(state, FileNamePart(target));
-            if (source.isEmpty())
-                source = LocalFileToLibrary(state, target);
-            if (platform::FileExists(source)) {
-                started = true;
-                ui.RunBlocking([&] { copier.Copy(source, target); });
-            }
-        }
-        ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
-
-        RebuildIgnoredTracks(state);
-        ui.TaskSetTitle(QStringLiteral("Step 3/3 Writing drive configuration"));
-        ui.TaskSetProgress(100);
-        checkDrive(true);
-        DriveConfig(state, false);
-    } catch (const EAbort &) {
-        throw;
-    } catch (const EDriveChanged &changed) {
-        copier.Wait();
-        state.IgnoredTracks = previousIgnored;
-        closeTask();
-        lock.Unlock();
-        ReportChangedDrive(state, ui, changed.Check, started);
-        return false;
-    } catch (...) {
-        copier.Wait();
-        // Leave no stale plan behind the error: show what is on the drive now. The drive file was
-        // not (fully) rewritten, so the digests it holds stay the ones in use.
-        state.IgnoredTracks = previousIgnored;
-        closeTask();
-        lock.Unlock();
-        try {
-            LoadTreeDrive(state, ui);
-        } catch (...) {
-            // The drive went away: its list is empty now, and the original error is the one to report.
-        }
-        RebuildComparison(state, ui);
-        KeepUnwantedMarked(state, ui);
-        throw;
-    }
-
-    closeTask();
-    lock.Unlock();
-    LoadTreeDrive(state, ui);
-    RebuildComparison(state, ui);
-    KeepUnwantedMarked(state, ui);
-    return true;
+    return ExecutePlan(state, plan, ui);
 }

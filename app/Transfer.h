@@ -12,12 +12,16 @@ namespace platform {
 struct VolumeInfo;
 }
 
+#include "DriveConfig.h"
+#include "SyncPlan.h"
+
 // What cannot work in the present plan on a volume like this one: copies that do not fit the free
 // space (in whole clusters, after the planned deletions, with the clusters the new names may add to
 // the root and staging folders on FAT32 and exFAT), files larger than the file system holds, names
 // longer than 255 UTF-16 units, a FAT12/16 root folder beyond its entries (keeping room for the
 // drive file's temporary name). One text per problem, naming the tracks; empty when it can run.
 QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume);
+QStringList CheckTransferPlan(const TAppState &state, const TSyncPlan &plan, const platform::VolumeInfo &volume);
 
 // Wanted library tracks that get one name on the drive (characters FAT cannot hold, " -- " in a
 // name, letter case, Unicode composition) where that name is still to be copied: only the first
@@ -26,6 +30,19 @@ QList<QStringList> NameClashes(const TAppState &state);
 
 // IgnoredTracks := digests of the flattened names of every unwanted library track, in order.
 void RebuildIgnoredTracks(TAppState &state);
+
+// How a write ended.
+enum class TWriteOutcome { Done, Canceled, Failed, DriveChanged };
+
+// The one way back after a write, whatever ended it: the drive is scanned again and the plan
+// rebuilt, keeping the deletions the user asked for (done, failed); after a cancel the drive is
+// opened again as it was before the write; a changed drive is told (check) and shown as it is now.
+void ReconcileAfterWrite(TAppState &state, ISyncUI &ui, TWriteOutcome outcome, TDriveCheck check, bool started);
+
+// Carries out a plan in stages (deletions, copies, the drive file), with the task window, holding
+// the drive for itself; then reconciles. True when it ran to its end; a cancel throws EAbort, an
+// error is rethrown after the reconcile; false when the drive was busy or changed.
+bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui);
 
 // The whole "Write to disk". Returns true when the transfer ran to its end; false when the plan
 // check refused it or the user did not confirm. Name clashes are told before the question; the

@@ -413,6 +413,16 @@ qint64 FileSize(const QString &path)
     return st.st_size;
 }
 
+bool FileSizeAndTime(const QString &path, qint64 &size, qint64 &modifiedMs)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = st.st_size;
+    modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return true;
+}
+
 FileIdentity IdentityOf(const QString &path)
 {
     struct stat st;
@@ -628,6 +638,7 @@ struct OrderedCopier::Queue
     std::deque<std::unique_ptr<StagedCopy>> waiting;
     bool committing = false;
     bool stopping = false;
+    int landed = 0;
     std::exception_ptr failure;  // the first commit that failed; nothing is committed after it
     std::thread worker;
 
@@ -658,14 +669,16 @@ struct OrderedCopier::Queue
             } catch (...) {
                 error = std::current_exception();
             }
+            size_t named = 0;
             try {
-                for (size_t i = 0; i < flushed; ++i)
-                    batch[i]->Land();
+                for (; named < flushed; ++named)
+                    batch[named]->Land();
             } catch (...) {
                 error = std::current_exception();  // a failed name comes before any failed flush
             }
             batch.clear();  // whatever did not land loses its temporary file
             guard.lock();
+            landed += int(named);
             committing = false;
             if (error && !failure) {
                 failure = error;
@@ -751,6 +764,12 @@ void OrderedCopier::Wait() noexcept
 {
     std::unique_lock<std::mutex> guard(q_->lock);
     q_->changed.wait(guard, [&] { return q_->Idle(); });
+}
+
+int OrderedCopier::Landed() const
+{
+    std::lock_guard<std::mutex> guard(q_->lock);
+    return q_->landed;
 }
 
 void OrderedCopier::Finish()

@@ -40,6 +40,9 @@ QList<FolderEntry> ListFolder(const QString &folder);
 
 // Size of the file at path (links followed); -1 when there is none.
 qint64 FileSize(const QString &path);
+// Size and modification time (milliseconds since the epoch) of the file at path (links followed);
+// false when there is none.
+bool FileSizeAndTime(const QString &path, qint64 &size, qint64 &modifiedMs);
 
 // Which file system object a path names now (links followed); compared to tell whether a drive's
 // root is still the one seen before.
@@ -107,6 +110,8 @@ public:
     void Copy(const QString &source, const QString &target);
     // Waits until every queued copy has landed or been dropped.
     void Wait() noexcept;
+    // How many copies have landed so far: the first ones given, in order.
+    int Landed() const;
     // Waits, then throws the first failure; when every copy landed, removes the staging folder if
     // it is empty, so its entries are free again before whatever is written next.
     void Finish();

@@ -49,10 +49,6 @@ public:
     void ProcessMessages() override {}
     bool AppWantsClose() override { return false; }
     void Sleep(int) override { ++Sleeps; }
-    void SetEnableControls(bool) override {}
-    void ShowScanProgress(TSyncSide, bool) override {}
-    void SetScanProgress(TSyncSide, int, int) override {}
-    void UpdateComparisonUI() override {}
     void ShowNoDriveScreen() override {}
     void ShowDriveScreen(const QString &) override {}
     void ShowLastDriveButton() override {}

@@ -40,7 +40,7 @@ TEST(SyncModel, OpeningWantsExactlyWhatIsOnTheStick)
     EXPECT_EQ(Of(m.s.WantedFiles), QStringList{L + "Pop/Hit.mp3"});
     EXPECT_TRUE(m.s.FilesToAdd.Strings().isEmpty());
     EXPECT_EQ(Of(m.s.FilesToDelete), QStringList{D + "stray.mp3"});  // missing in the library
-    EXPECT_EQ(m.ui.UpdateComparisonCalls, 4);
+    EXPECT_EQ(m.ui.PlanChangedCalls, 4);
 }
 
 TEST(SyncModel, TickAndUntickTrackNotOnStick)

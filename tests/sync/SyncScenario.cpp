@@ -3,8 +3,13 @@
 #include "DriveConfig.h"
 #include "SyncModel.h"
 
+#include "Platform.Files.h"
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 std::string StickKindName(const ::testing::TestParamInfo<TStickKind> &info)
 {
@@ -57,4 +62,30 @@ QStringList SyncStickTest::StickTracks() const
         if (f.compare("rovatune.ini", Qt::CaseInsensitive) != 0)
             out.append(f);
     return out;
+}
+
+void SyncStickTest::ExpectStickMatchesPlan(const TSyncPlan &plan) const
+{
+    QList<TPlannedOperation> carried;
+    QStringList copies;
+    for (const TPlannedOperation &op : plan.Operations) {
+        struct stat st;
+        if (op.Kind == TPlanKind::Delete) {
+            EXPECT_NE(::lstat(op.Target.toUtf8().constData(), &st), 0) << "still there: " << op.Target.toStdString();
+            carried.append(op);
+        } else if (op.Size >= 0) {
+            EXPECT_EQ(vtrtest::ReadFile(op.Target), vtrtest::ReadFile(op.Source)) << op.Target.toStdString();
+            copies.append(op.Target.mid(Root().size()));
+            carried.append(op);
+        }
+    }
+    if (OnFat()) {
+        // FAT lists a folder in the order its entries were written.
+        QStringList order;
+        for (const QString &f : QDir(Root()).entryList(QDir::Files, QDir::Unsorted))
+            if (copies.contains(f))
+                order.append(f);
+        EXPECT_EQ(order, copies);
+    }
+    EXPECT_EQ(ui.Done, carried);
 }

@@ -3,6 +3,7 @@
 // announced as USB by a fake sysfs tree.
 
 #include "AppState.h"
+#include "SyncPlan.h"
 #include "SyncTestSupport.h"
 
 #include <QTemporaryDir>
@@ -33,6 +34,10 @@ protected:
     void TickAll();
     // Stick root entries (not the drive file, not hidden temporaries) in name order.
     QStringList StickTracks() const;
+    // After a write that ran to its end: every planned deletion is gone, every copy whose source
+    // was there holds its source's bytes, on FAT the copies stand in the folder in the plan's
+    // order, and the window was told of each operation in that order.
+    void ExpectStickMatchesPlan(const TSyncPlan &plan) const;
 };
 
 // Runs on both kinds of stick.

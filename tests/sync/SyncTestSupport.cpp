@@ -67,19 +67,21 @@ void TScriptedUI::ProcessMessages()
 
 void TScriptedUI::Sleep(int milliseconds) { ++SleepCalls; }
 
-void TScriptedUI::SetEnableControls(bool enable)
+void TScriptedUI::ScanStarted(TSyncSide side)
 {
-    Events.append(QString("enable:%1").arg(enable ? 1 : 0));
-    ControlsEnabled = enable;
+    Events.append(QString("scan-start:%1").arg(side == TSyncSide::Library ? "lib" : "drive"));
+    ControlsEnabled = false;
+    (side == TSyncSide::Library ? LibraryProgressVisible : DriveProgressVisible) = true;
 }
 
-void TScriptedUI::ShowScanProgress(TSyncSide side, bool visible)
+void TScriptedUI::ScanEnded(TSyncSide side)
 {
-    Events.append(QString("scan-progress:%1:%2").arg(side == TSyncSide::Library ? "lib" : "drive").arg(visible ? 1 : 0));
-    (side == TSyncSide::Library ? LibraryProgressVisible : DriveProgressVisible) = visible;
+    Events.append(QString("scan-end:%1").arg(side == TSyncSide::Library ? "lib" : "drive"));
+    ControlsEnabled = true;
+    (side == TSyncSide::Library ? LibraryProgressVisible : DriveProgressVisible) = false;
 }
 
-void TScriptedUI::SetScanProgress(TSyncSide side, int index, int count)
+void TScriptedUI::ScanStep(TSyncSide side, int index, int count)
 {
     ++ScanProgressCalls;
     if (index == CloseAtScanIndex)
@@ -170,7 +172,14 @@ void TStick::Unplug()
     // Gone from its mount point at once, as a pulled stick is, even while a writer holds it open.
     for (; FFolderMounts > 0; --FFolderMounts)
         vtrtest::RunProgram("umount", {"-l", FRoot});
-    QDir(FRoot).removeRecursively();
+    // At once, as a pulled stick goes: a writer landing a copy meanwhile must not keep it there.
+    QString root = FRoot;
+    root.chop(1);
+    const QString gone = root + ".unplugged";
+    if (QDir().rename(root, gone))
+        QDir(gone).removeRecursively();
+    else
+        QDir(FRoot).removeRecursively();
 }
 
 bool TStick::SetReadOnly(bool readOnly)

@@ -37,14 +37,17 @@ public:
 
     // What happened, in order: "message:Title|Text", "question:Title", "choice:Title",
     // "task:show", "task:close", "title:...", "progress-text:...", "drive-screen:...",
-    // "no-drive-screen", "last-drive-button", "enable:0/1", "scan-progress:lib/drive:0/1".
+    // "no-drive-screen", "last-drive-button", "scan-start:lib/drive", "scan-end:lib/drive".
     QStringList Events;
     QStringList Messages;  // "Title|Text"
+    // The operations carried out, in order.
+    QList<TPlannedOperation> Done;
     bool TaskOpen = false;
+    // As a window keeps them: controls off and the pane's progress shown while a side is scanned.
     bool ControlsEnabled = true;
     bool LibraryProgressVisible = false;
     bool DriveProgressVisible = false;
-    int UpdateComparisonCalls = 0;
+    int PlanChangedCalls = 0;
     int SleepCalls = 0;
     int ScanProgressCalls = 0;
     QString ProgressText;
@@ -64,10 +67,11 @@ public:
     void ProcessMessages() override;
     bool AppWantsClose() override { return WantsClose; }
     void Sleep(int milliseconds) override;
-    void SetEnableControls(bool enable) override;
-    void ShowScanProgress(TSyncSide side, bool visible) override;
-    void SetScanProgress(TSyncSide side, int index, int count) override;
-    void UpdateComparisonUI() override { ++UpdateComparisonCalls; }
+    void ScanStarted(TSyncSide side) override;
+    void ScanStep(TSyncSide side, int index, int count) override;
+    void ScanEnded(TSyncSide side) override;
+    void PlanChanged() override { ++PlanChangedCalls; }
+    void OperationDone(const TPlannedOperation &operation) override { Done.append(operation); }
     void ShowNoDriveScreen() override { Events.append("no-drive-screen"); DriveLabel.clear(); }
     void ShowDriveScreen(const QString &drivePath) override;
     void ShowLastDriveButton() override { Events.append("last-drive-button"); }

@@ -25,15 +25,6 @@ QStringList ProgressTexts(const TScriptedUI &ui, const QString &prefix)
     return out;
 }
 
-// Stick entries in the order the file system lists them (on FAT: the order they were written).
-QStringList DirectoryOrder(const QString &root)
-{
-    QStringList out;
-    for (const QString &f : QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
-        if (f != "rovatune.ini")
-            out.append(f);
-    return out;
-}
 } // namespace
 
 using SyncTransfer = SyncScenario;
@@ -59,8 +50,10 @@ TEST_P(SyncTransfer, FullTransferOfAwkwardNames)
     FlipWanted(s, lib + "Jazz/Take Five.mp3");  // left out
     ASSERT_EQ(s.FilesToAdd.Count(), 4);
     const QStringList plan = s.FilesToAdd.Strings();
+    const TSyncPlan operations = BuildPlan(s);
     ui.QuestionAnswers = {true};
     ASSERT_TRUE(TransferToDrive(s, ui));
+    ExpectStickMatchesPlan(operations);
 
     EXPECT_TRUE(ui.Events.contains("question:Start writing to disk?"));
     EXPECT_EQ(ProgressTexts(ui, "Deleting"), QStringList{"Deleting file 1/1 (stray.mp3)"});
@@ -69,8 +62,6 @@ TEST_P(SyncTransfer, FullTransferOfAwkwardNames)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(copying[i], QString("Copying file %1/4 (%2)").arg(i + 1).arg(QFileInfo(plan[i]).fileName()));
     EXPECT_TRUE(ui.Events.contains("title:Step 3/3 Writing drive configuration"));
-    // 0 at the start, 100 after the one deletion, 0 again, a quarter per copy, 100 for the drive file.
-    EXPECT_EQ(ui.ProgressValues, (QList<int>{0, 0, 100, 0, 25, 50, 75, 100, 100}));
     EXPECT_FALSE(ui.TaskOpen);
 
     QStringList expected = {"Rock -- Band -- Song.flac", "Artist -- Title.mp3", "AC_DC -- Live_ _Wow_.mp3",
@@ -79,13 +70,6 @@ TEST_P(SyncTransfer, FullTransferOfAwkwardNames)
     got.sort();
     expected.sort();
     EXPECT_EQ(got, expected);
-    // Copies land in the plan's order.
-    QStringList planNames;
-    for (const QString &p : plan)
-        planNames.append(QFileInfo(p).fileName());
-    if (OnFat()) {
-        EXPECT_EQ(DirectoryOrder(Root()), planNames);
-    }
     for (const QString &t : tracks.mid(0, 4))
         EXPECT_EQ(vtrtest::ReadFile(LibraryFileToLocal(s, lib + t)), vtrtest::ReadFile(lib + t)) << t.toStdString();
 
@@ -143,7 +127,7 @@ TEST_P(SyncTransfer, EmptyPlanStillRewritesTheDriveFile)
     EXPECT_TRUE(ProgressTexts(ui, "").isEmpty());
     EXPECT_EQ(SplitByDelimiter(TMemIniFile(Root() + "rovatune.ini").ReadString("Library", "Ignored tracks", ""), ','),
               (QStringList{TrackNameDigest("a.mp3"), TrackNameDigest("b -- c.mp3")}));
-    EXPECT_TRUE(ui.Events.contains("enable:1"));  // the drive was scanned again
+    EXPECT_TRUE(ui.Events.contains("scan-end:drive"));  // the drive was scanned again
 }
 
 TEST_P(SyncTransfer, CancelDuringDeleteKeepsWhatWasDoneAndReloads)

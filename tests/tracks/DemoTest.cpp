@@ -33,10 +33,6 @@ public:
     bool TaskCanceled() override { return false; }
     void ProcessMessages() override {}
     bool AppWantsClose() override { return false; }
-    void SetEnableControls(bool) override {}
-    void ShowScanProgress(TSyncSide, bool) override {}
-    void SetScanProgress(TSyncSide, int, int) override {}
-    void UpdateComparisonUI() override {}
     void ShowNoDriveScreen() override {}
     void ShowDriveScreen(const QString &) override { DriveScreen = true; }
     void ShowLastDriveButton() override {}
