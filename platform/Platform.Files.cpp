@@ -534,13 +534,46 @@ void ForceDirectories(const QString &path)
 
 namespace {
 
+// Gives from the name to, replacing what is there. FAT cannot replace in one rename (and some
+// drivers refuse it): the old file is first set aside under a temporary name in asideFolder, then
+// the new one takes the name, then the old one goes. Should the new name fail, the old file gets
+// its name back. At no point is neither file whole on the medium. False with errno set on failure.
+bool LandReplacing(const QByteArray &from, const QByteArray &to, const QByteArray &asideFolder, dev_t device)
+{
+    struct stat st;
+    if (::lstat(to.constData(), &st) != 0)
+        return RenameNoReplaceNative(from.constData(), to.constData(), device) == 0;
+    QByteArray aside;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        aside = TempNameIn(asideFolder);
+        if (RenameNoReplaceNative(to.constData(), aside.constData(), device) == 0)
+            break;
+        if (errno != EEXIST)
+            return false;
+        aside.clear();
+    }
+    if (aside.isEmpty()) {
+        errno = EEXIST;
+        return false;
+    }
+    if (RenameNoReplaceNative(from.constData(), to.constData(), device) != 0) {
+        const int err = errno;
+        ::rename(aside.constData(), to.constData());
+        errno = err;
+        return false;
+    }
+    ::unlink(aside.constData());
+    return true;
+}
+
 // A copy whose data sits under a temporary name beside its target until Commit flushes it and
 // gives it its name. One that is never committed is removed.
 class StagedCopy
 {
 public:
-    // The temporary file goes to folder, the target's own folder when empty.
-    StagedCopy(const QString &source, const QString &target, const QByteArray &folder = {});
+    // The temporary file goes to folder, the target's own folder when empty. replace: an existing
+    // target is replaced when the copy lands (set aside in folder until the new one has its name).
+    StagedCopy(const QString &source, const QString &target, const QByteArray &folder = {}, bool replace = false);
     StagedCopy(const StagedCopy &) = delete;
     StagedCopy &operator=(const StagedCopy &) = delete;
     void Commit()
@@ -555,17 +588,20 @@ private:
     QString what_;
     QByteArray dst_;
     QByteArray temp_;
+    QByteArray folder_;
+    bool replace_ = false;
     TempGuard guard_;  // declared before out_, so the file is closed before it is removed
     Fd out_;
     dev_t device_ = 0;
     timespec times_[2] = {};
 };
 
-StagedCopy::StagedCopy(const QString &source, const QString &target, const QByteArray &folder)
-    : what_(QStringLiteral("Cannot copy %1 to %2").arg(source, target)), dst_(Native(target))
+StagedCopy::StagedCopy(const QString &source, const QString &target, const QByteArray &folder, bool replace)
+    : what_(QStringLiteral("Cannot copy %1 to %2").arg(source, target)), dst_(Native(target)),
+      folder_(folder.isEmpty() ? ParentOf(dst_) : folder), replace_(replace)
 {
     struct stat st;
-    if (::lstat(dst_.constData(), &st) == 0)
+    if (!replace_ && ::lstat(dst_.constData(), &st) == 0)
         Fail(what_, EEXIST);
 
     Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
@@ -580,7 +616,7 @@ StagedCopy::StagedCopy(const QString &source, const QString &target, const QByte
 
     // From here on a failure closes and removes the temporary file: members are cleaned up even
     // when the constructor throws.
-    const int fd = CreateTemp(folder.isEmpty() ? ParentOf(dst_) : folder, sst.st_mode & 0777, temp_, what_);
+    const int fd = CreateTemp(folder_, sst.st_mode & 0777, temp_, what_);
     guard_.reset(temp_);
     out_.reset(fd);
 
@@ -614,6 +650,12 @@ void StagedCopy::Land()
 {
     if (out_.close() != 0)
         Fail(what_, errno);
+    if (replace_) {
+        if (!LandReplacing(temp_, dst_, folder_, device_))
+            Fail(what_, errno);
+        guard_.release();
+        return;
+    }
     if (RenameNoReplaceNative(temp_.constData(), dst_.constData(), device_) != 0)
         Fail(what_, errno);
     // The folder is not synced: should the rename not reach the medium, a pulled stick holds the
@@ -626,6 +668,11 @@ void StagedCopy::Land()
 void CopyFileNoOverwrite(const QString &source, const QString &target)
 {
     StagedCopy(source, target).Commit();
+}
+
+void CopyFileReplacing(const QString &source, const QString &target)
+{
+    StagedCopy(source, target, {}, true).Commit();
 }
 
 struct OrderedCopier::Queue
@@ -729,7 +776,7 @@ void OrderedCopier::PrepareStaging()
     q_->stagingReady = true;
 }
 
-void OrderedCopier::Copy(const QString &source, const QString &target)
+void OrderedCopier::Copy(const QString &source, const QString &target, bool replace)
 {
     {
         std::lock_guard<std::mutex> guard(q_->lock);
@@ -740,7 +787,7 @@ void OrderedCopier::Copy(const QString &source, const QString &target)
     try {
         if (!q_->stagingReady)
             PrepareStaging();
-        staged = std::make_unique<StagedCopy>(source, target, q_->staging);
+        staged = std::make_unique<StagedCopy>(source, target, q_->staging, replace);
     } catch (...) {
         // An earlier copy that failed to land comes first in the report.
         Wait();

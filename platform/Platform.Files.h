@@ -86,6 +86,10 @@ void ForceDirectories(const QString &path);
 // medium removed) never leaves a partial or complete-looking broken target: whatever was written
 // is removed before EOSError is thrown.
 void CopyFileNoOverwrite(const QString &source, const QString &target);
+// The same, but an existing target is replaced once the new copy is on the medium: the old one is
+// set aside under a temporary name, the new one takes the name, then the old one goes (FAT cannot
+// replace in one rename). At every moment one whole file is there, under its name or aside.
+void CopyFileReplacing(const QString &source, const QString &target);
 
 // Copies files one after another by the rules of CopyFileNoOverwrite, but flushes and names each
 // finished copy on a worker thread while the next one is written, so waiting for the medium
@@ -104,10 +108,11 @@ public:
     OrderedCopier(const OrderedCopier &) = delete;
     OrderedCopier &operator=(const OrderedCopier &) = delete;
 
-    // Writes source beside target under a temporary name and queues it to be named. Throws
-    // EOSError for this copy, or for an earlier one that failed to land; after such a failure
-    // nothing more is named and the copies still waiting are removed.
-    void Copy(const QString &source, const QString &target);
+    // Writes source beside target under a temporary name and queues it to be named (replacing an
+    // existing target as CopyFileReplacing does when replace). Throws EOSError for this copy, or
+    // for an earlier one that failed to land; after such a failure nothing more is named and the
+    // copies still waiting are removed.
+    void Copy(const QString &source, const QString &target, bool replace = false);
     // Waits until every queued copy has landed or been dropped.
     void Wait() noexcept;
     // How many copies have landed so far: the first ones given, in order.

@@ -237,8 +237,9 @@ TEST(FileSafety, SmallFileReadRefusesWhatIsNotAPlainSmallFile)
         }
         reader.join();
         EXPECT_EQ(int(got), int(c.Expected)) << c.Name;
-        if (c.Expected == SmallFileRead::Ok)
+        if (c.Expected == SmallFileRead::Ok) {
             EXPECT_EQ(content, "[Serial]\nUUID=1\n");
+        }
     }
 }
 

@@ -326,3 +326,44 @@ TEST(Files, CopyOfASourceChangingMidCopyFailsAndLeavesNothing)
         EXPECT_EQ(Entries(dir.path()), QStringList{"src.mp3"});
     }
 }
+
+// An update of a copy already on the stick: the new bytes replace the old only once they are on
+// the medium, on FAT (which cannot replace in one rename) and on a plain folder alike.
+TEST(Files, ReplacingCopyLandsTheNewBytesAndLeavesNothingAside)
+{
+    QTemporaryDir dir;
+    vtrtest::FatImage fat(dir.path(), 2048, 12);
+    if (!fat.Mounted())
+        GTEST_SKIP() << "no FAT stick here: " << fat.Why().toStdString();
+    const QString folder = dir.filePath("folder") + "/";
+    QDir().mkpath(folder);
+    WriteFile(dir.filePath("new.mp3"), RandomBytes(200 << 10));
+    for (const QString &root : {fat.Root(), folder}) {
+        SCOPED_TRACE(root.toStdString());
+        WriteFile(root + "song.mp3", "old take");
+        CopyFileReplacing(dir.filePath("new.mp3"), root + "song.mp3");
+        EXPECT_EQ(ReadFile(root + "song.mp3"), ReadFile(dir.filePath("new.mp3")));
+        EXPECT_EQ(Entries(root), QStringList{"song.mp3"});
+
+        // Through the copier, into a staging folder, in order with a plain copy. (The old take is
+        // written anew, never by shortening the file: fusefat cannot shorten a file safely.)
+        QFile::remove(root + "song.mp3");
+        WriteFile(root + "song.mp3", "old take");
+        {
+            OrderedCopier copier(root + ".staging");
+            copier.Copy(dir.filePath("new.mp3"), root + "song.mp3", /*replace=*/true);
+            copier.Copy(dir.filePath("new.mp3"), root + "other.mp3");
+            copier.Finish();
+        }
+        EXPECT_EQ(ReadFile(root + "song.mp3"), ReadFile(dir.filePath("new.mp3")));
+        EXPECT_EQ(Entries(root), (QStringList{"other.mp3", "song.mp3"}));
+
+        // A source that cannot be read leaves the old copy as it was.
+        QFile::remove(root + "song.mp3");
+        WriteFile(root + "song.mp3", "old take");
+        EXPECT_THROW(CopyFileReplacing(dir.filePath("missing.mp3"), root + "song.mp3"), EOSError);
+        EXPECT_EQ(ReadFile(root + "song.mp3"), "old take");
+        QFile::remove(root + "other.mp3");
+        QFile::remove(root + "song.mp3");
+    }
+}
