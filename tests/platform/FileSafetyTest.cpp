@@ -4,6 +4,7 @@
 #include "Platform.Exceptions.h"
 #include "Platform.FileNames.h"
 #include "Platform.Files.h"
+#include "support/FileSystemSupport.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -22,41 +23,27 @@ using namespace platform;
 using vtrtest::ReadFile;
 using vtrtest::RunProgram;
 using vtrtest::WriteFile;
+using vtrtest::MakeRawFile;
+using vtrtest::ScopedMount;
+
 
 namespace {
 
-// Creates a file whose name is given as raw bytes; returns its path as the file layer reads it.
-QString MakeRawFile(const QString &folder, const QByteArray &name, const QByteArray &data)
+// Music elsewhere on the machine (outside: Music/a.mp3, single.mp3) with a link to its folder and one
+// to its file inside the tree under test, and another file system mounted there holding c.mp3.
+struct LinkedTree
 {
-    const QByteArray path = NativeName(folder) + '/' + name;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(fd, 0) << path.toStdString();
-    EXPECT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
-    ::close(fd);
-    return NameFromNative(path);
-}
-
-bool Exists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(NativeName(path).constData(), &st) == 0;
-}
-
-// A mount of its own inside a folder (tmpfs); unmounted on destruction. Needs root.
-struct ScopedMount
-{
-    QString Point;
-    bool Ok = false;
-    ScopedMount(const QString &point, const QStringList &args) : Point(point)
+    LinkedTree(const QString &outside, const QString &folderLink, const QString &fileLink, const QString &mountPoint)
+        : Mount(mountPoint, {"-t", "tmpfs", "tmpfs"})
     {
-        QDir().mkpath(point);
-        Ok = RunProgram("mount", args + QStringList{point}) == 0;
+        WriteFile(outside + "Music/a.mp3", "a");
+        WriteFile(outside + "single.mp3", "s");
+        vtrtest::MakeLink(outside + "Music", folderLink);
+        vtrtest::MakeLink(outside + "single.mp3", fileLink);
+        if (Mount.Ok)
+            WriteFile(mountPoint + "c.mp3", "c");
     }
-    ~ScopedMount()
-    {
-        if (Ok)
-            RunProgram("umount", {Point});
-    }
+    ScopedMount Mount;
 };
 
 } // namespace
@@ -91,7 +78,7 @@ TEST(FileNames, AFileNamedInAnotherEncodingIsListedReadAndDeleted)
     QTemporaryDir dir;
     const QString root = dir.path() + "/";
     QDir().mkpath(root + "sub");
-    const QString raw = MakeRawFile(root + "sub", "Caf\xe9.mp3", "tune");
+    const QString raw = MakeRawFile(root + "sub/", "Caf\xe9.mp3", "tune");
     const QStringList found = ListFilesRecursive(root);
     ASSERT_EQ(found, QStringList{raw});
     EXPECT_TRUE(FileExists(found[0]));
@@ -99,7 +86,7 @@ TEST(FileNames, AFileNamedInAnotherEncodingIsListedReadAndDeleted)
     CopyFileNoOverwrite(found[0], root + "copy.mp3");
     EXPECT_EQ(ReadFile(root + "copy.mp3"), "tune");
     DeleteFileBelow(root, found[0]);
-    EXPECT_FALSE(Exists(raw));
+    EXPECT_FALSE(vtrtest::PathExists(raw));
 }
 
 TEST(FileSafety, AStickWalkStaysOnTheStickWhereALibraryWalkFollowsLinks)
@@ -107,14 +94,8 @@ TEST(FileSafety, AStickWalkStaysOnTheStickWhereALibraryWalkFollowsLinks)
     QTemporaryDir dir;
     const QString outside = dir.path() + "/outside/";
     const QString stick = dir.path() + "/stick/";
-    WriteFile(outside + "Music/a.mp3", "a");
-    WriteFile(outside + "single.mp3", "s");
     WriteFile(stick + "own/b.mp3", "b");
-    ASSERT_EQ(::symlink(NativeName(outside + "Music").constData(), NativeName(stick + "d").constData()), 0);
-    ASSERT_EQ(::symlink(NativeName(outside + "single.mp3").constData(), NativeName(stick + "l.mp3").constData()), 0);
-    ScopedMount other(stick + "mounted", {"-t", "tmpfs", "tmpfs"});
-    if (other.Ok)
-        WriteFile(stick + "mounted/c.mp3", "c");
+    const LinkedTree linked(outside, stick + "d", stick + "l.mp3", stick + "mounted/");
 
     WalkOptions onStick;
     onStick.FollowFolderLinks = false;
@@ -127,7 +108,7 @@ TEST(FileSafety, AStickWalkStaysOnTheStickWhereALibraryWalkFollowsLinks)
     QStringList library = ListFilesRecursive(stick);
     library.sort();
     QStringList expected = {stick + "d/a.mp3", stick + "l.mp3", stick + "own/b.mp3"};
-    if (other.Ok)
+    if (linked.Mount.Ok)
         expected.append(stick + "mounted/c.mp3");
     expected.sort();
     EXPECT_EQ(library, expected);
@@ -141,16 +122,16 @@ TEST(FileSafety, DeleteBelowNeverLeavesTheRoot)
     WriteFile(outside + "x.mp3", "keep");
     WriteFile(stick + "sub/x.mp3", "stick");
     WriteFile(stick + "plain.mp3", "p");
-    ASSERT_EQ(::symlink(NativeName(outside + "x.mp3").constData(), NativeName(stick + "l.mp3").constData()), 0);
+    vtrtest::MakeLink(outside + "x.mp3", stick + "l.mp3");
 
     // A link is removed as a link.
     DeleteFileBelow(stick, stick + "l.mp3");
-    EXPECT_FALSE(Exists(stick + "l.mp3"));
+    EXPECT_FALSE(vtrtest::PathExists(stick + "l.mp3"));
     EXPECT_EQ(ReadFile(outside + "x.mp3"), "keep");
 
     // A folder swapped for a link to another place after the listing was read.
     ASSERT_TRUE(QDir(stick + "sub").removeRecursively());
-    ASSERT_EQ(::symlink(NativeName(outside).constData(), NativeName(stick + "sub").constData()), 0);
+    vtrtest::MakeLink(outside, stick + "sub");
     EXPECT_THROW(DeleteFileBelow(stick, stick + "sub/x.mp3"), EOSError);
     EXPECT_EQ(ReadFile(outside + "x.mp3"), "keep");
 
@@ -160,7 +141,7 @@ TEST(FileSafety, DeleteBelowNeverLeavesTheRoot)
     EXPECT_EQ(ReadFile(outside + "x.mp3"), "keep");
 
     DeleteFileBelow(stick, stick + "plain.mp3");
-    EXPECT_FALSE(Exists(stick + "plain.mp3"));
+    EXPECT_FALSE(vtrtest::PathExists(stick + "plain.mp3"));
 }
 
 TEST(FileSafety, DeleteTreeRemovesLinksAsLinksAndLeavesMountsAlone)
@@ -168,25 +149,19 @@ TEST(FileSafety, DeleteTreeRemovesLinksAsLinksAndLeavesMountsAlone)
     QTemporaryDir dir;
     const QString outside = dir.path() + "/outside/";
     const QString tree = dir.path() + "/tree/";
-    WriteFile(outside + "Music/a.mp3", "a");
-    WriteFile(outside + "single.mp3", "s");
     WriteFile(tree + "deep/er/file.txt", "f");
-    ASSERT_EQ(::symlink(NativeName(outside + "Music").constData(), NativeName(tree + "deep/dlink").constData()), 0);
-    ASSERT_EQ(::symlink(NativeName(outside + "single.mp3").constData(), NativeName(tree + "flink").constData()), 0);
+    const LinkedTree linked(outside, tree + "deep/dlink", tree + "flink", tree + "mounted/");
     ASSERT_EQ(::chmod(NativeName(tree + "deep/er").constData(), 0), 0);  // locked by its owner
-    ScopedMount other(tree + "mounted", {"-t", "tmpfs", "tmpfs"});
-    if (other.Ok)
-        WriteFile(tree + "mounted/c.mp3", "c");
 
     DeleteTree(tree);
     EXPECT_EQ(ReadFile(outside + "Music/a.mp3"), "a");
     EXPECT_EQ(ReadFile(outside + "single.mp3"), "s");
-    EXPECT_FALSE(Exists(tree + "deep"));
-    EXPECT_FALSE(Exists(tree + "flink"));
-    if (other.Ok)
+    EXPECT_FALSE(vtrtest::PathExists(tree + "deep"));
+    EXPECT_FALSE(vtrtest::PathExists(tree + "flink"));
+    if (linked.Mount.Ok)
         EXPECT_EQ(ReadFile(tree + "mounted/c.mp3"), "c");
     else
-        EXPECT_FALSE(Exists(tree));
+        EXPECT_FALSE(vtrtest::PathExists(tree));
 
     // A link given as the tree itself is not a folder: neither it nor its target goes.
     ASSERT_EQ(::symlink(NativeName(outside + "Music").constData(), NativeName(dir.path() + "/top").constData()), 0);
@@ -203,7 +178,7 @@ TEST(FileSafety, SmallFileReadRefusesWhatIsNotAPlainSmallFile)
     WriteFile(d + "target.ini", "[Serial]\nUUID=2\n");
     ASSERT_EQ(::mkfifo(NativeName(d + "fifo.ini").constData(), 0644), 0);
     ASSERT_EQ(::symlink("/dev/zero", NativeName(d + "zero.ini").constData()), 0);
-    ASSERT_EQ(::symlink(NativeName(d + "target.ini").constData(), NativeName(d + "link.ini").constData()), 0);
+    vtrtest::MakeLink(d + "target.ini", d + "link.ini");
     QDir().mkpath(d + "folder.ini");
 
     struct Case
@@ -249,7 +224,7 @@ TEST(FileSafety, FoldersOverlapSeesThroughLinksAndBindMounts)
     const QString d = dir.path();
     QDir().mkpath(d + "/stick/Music");
     QDir().mkpath(d + "/library");
-    ASSERT_EQ(::symlink(NativeName(d + "/stick/Music").constData(), NativeName(d + "/linked").constData()), 0);
+    vtrtest::MakeLink(d + "/stick/Music", d + "/linked");
     struct Case
     {
         QString A, B;

@@ -102,28 +102,3 @@ TEST_P(SyncPlanValue, ADriveFileWithoutCopySourcesStillOpensAndWrites)
     EXPECT_FALSE(ini.SectionExists("Copy sources"));
     EXPECT_EQ(ini.ReadString("Serial", "UUID", ""), "12345678-1234-1234-1234-123456789ABC");
 }
-
-TEST_P(SyncPlanValue, ACancelledWriteKeepsWhatLandedAndItsSources)
-{
-    for (int i = 1; i <= 4; ++i)
-        Track(QString("t%1.mp3").arg(i), QByteArray(4000, char('0' + i)));
-    Open({2});
-    TickAll();
-    ui.QuestionAnswers = {true};
-    ui.CancelAt = "Copying file 3/";
-    EXPECT_THROW(TransferToDrive(s, ui), EAbort);
-    EXPECT_EQ(StickTracks(), (QStringList{"t1.mp3", "t2.mp3"}));
-    EXPECT_EQ(ui.Done.size(), 2);
-    QStringList kept = s.CopySources.keys();
-    kept.sort();
-    QStringList expected = {TrackNameDigest("t1.mp3"), TrackNameDigest("t2.mp3")};
-    expected.sort();
-    EXPECT_EQ(kept, expected);
-    // The drive file is not rewritten by a cancelled write; the next write records them.
-    EXPECT_FALSE(TMemIniFile(Root() + "rovatune.ini").SectionExists("Copy sources"));
-    ui.QuestionAnswers = {true};
-    ui.CancelAt.clear();
-    TickAll();
-    ASSERT_TRUE(TransferToDrive(s, ui));
-    EXPECT_EQ(TMemIniFile(Root() + "rovatune.ini").ReadSection("Copy sources").size(), 4);
-}

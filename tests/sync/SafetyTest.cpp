@@ -12,6 +12,7 @@
 #include "Platform.IniFile.h"
 #include "SyncModel.h"
 #include "Transfer.h"
+#include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -25,50 +26,10 @@
 #include <unistd.h>
 
 using vtrtest::ReadFile;
-using vtrtest::RunProgram;
+using vtrtest::MakeRawFile;
+using vtrtest::ScopedMount;
 
 namespace {
-
-bool Exists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(platform::NativeName(path).constData(), &st) == 0;
-}
-
-void Link(const QString &target, const QString &link)
-{
-    ASSERT_EQ(::symlink(platform::NativeName(target).constData(), platform::NativeName(link).constData()), 0)
-        << link.toStdString();
-}
-
-// A file whose name is raw bytes; returns its path as the program holds it.
-QString MakeRawFile(const QString &folder, const QByteArray &name, const QByteArray &data)
-{
-    QDir().mkpath(folder);
-    const QByteArray path = platform::NativeName(folder) + name;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
-    ::close(fd);
-    return platform::NameFromNative(path);
-}
-
-// A mount made by the test at point, unmounted at the end.
-struct ScopedMount
-{
-    QString Point;
-    bool Ok = false;
-    ScopedMount(const QString &point, const QStringList &args) : Point(point)
-    {
-        QDir().mkpath(point);
-        Ok = RunProgram("mount", args + QStringList{point}) == 0;
-    }
-    ~ScopedMount()
-    {
-        if (Ok)
-            RunProgram("umount", {Point});
-    }
-};
 
 bool HasMessage(const TScriptedUI &ui, const QString &title)
 {
@@ -86,7 +47,8 @@ QString MessageText(const TScriptedUI &ui, const QString &title)
     return {};
 }
 
-// Every entry below folder with its bytes (links as "-> target"), to show nothing changed.
+// Every entry below folder with its bytes (what is neither file nor folder as "(special)"), to show
+// that nothing changed.
 QMap<QString, QByteArray> Snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> out;
@@ -117,8 +79,8 @@ TEST_F(SyncFolderSafety, LinksAndMountsOnTheStickAreNeverFollowed)
     const QString home = dir.path() + "/home/Music/";
     MakeFile(home + "album/a.mp3", "A");
     MakeFile(home + "b.mp3", "B");
-    Link(home, Root() + "d");
-    Link(home + "b.mp3", Root() + "b-link.mp3");
+    vtrtest::MakeLink(home, Root() + "d");
+    vtrtest::MakeLink(home + "b.mp3", Root() + "b-link.mp3");
     ScopedMount other(Root() + "mounted", {"-t", "tmpfs", "tmpfs"});
     ASSERT_TRUE(other.Ok) << "mounting a tmpfs needs root";
     MakeFile(Root() + "mounted/c.mp3", "C");
@@ -132,11 +94,11 @@ TEST_F(SyncFolderSafety, LinksAndMountsOnTheStickAreNeverFollowed)
     ui.QuestionAnswers = {true};
     ASSERT_TRUE(TransferToDrive(s, ui));
 
-    EXPECT_FALSE(Exists(Root() + "b-link.mp3"));
+    EXPECT_FALSE(vtrtest::PathExists(Root() + "b-link.mp3"));
     EXPECT_EQ(ReadFile(home + "b.mp3"), "B");
     EXPECT_EQ(ReadFile(home + "album/a.mp3"), "A");
     EXPECT_EQ(ReadFile(Root() + "mounted/c.mp3"), "C");
-    EXPECT_TRUE(Exists(Root() + "d"));
+    EXPECT_TRUE(vtrtest::PathExists(Root() + "d"));
     EXPECT_EQ(ReadFile(Root() + "keep.mp3"), "track keep.mp3");
 }
 
@@ -148,7 +110,7 @@ TEST_F(SyncFolderSafety, AFolderSwappedForALinkAfterTheScanIsNotDeletedThrough)
     Open({2});
     ASSERT_EQ(s.FilesToDelete.Strings(), QStringList{Root() + "old/x.mp3"});
     ASSERT_TRUE(QDir(Root() + "old").removeRecursively());
-    Link(home + "old", Root() + "old");
+    vtrtest::MakeLink(home + "old", Root() + "old");
     ui.QuestionAnswers = {true};
     EXPECT_THROW(TransferToDrive(s, ui), EOSError);
     EXPECT_EQ(ReadFile(home + "old/x.mp3"), "mine");
@@ -242,8 +204,8 @@ TEST_F(SyncFolderSafety, AStickFileNamedInAnotherEncodingIsDeletedByItsBytes)
     ASSERT_EQ(s.FilesToDelete.Count(), 2);
     ui.QuestionAnswers = {true};
     ASSERT_TRUE(TransferToDrive(s, ui));
-    EXPECT_FALSE(Exists(raw));
-    EXPECT_FALSE(Exists(Root() + "stray.mp3"));
+    EXPECT_FALSE(vtrtest::PathExists(raw));
+    EXPECT_FALSE(vtrtest::PathExists(Root() + "stray.mp3"));
     EXPECT_TRUE(ui.Events.contains(QString("progress-text:Deleting file 1/2 (bad") + QChar(0xFFFD) + ".mp3)"));
 }
 
@@ -261,8 +223,8 @@ TEST_F(SyncFolderSafety, ADriveFileThatIsNotAFileIsForeignAndLeftAlone)
     };
     const Case cases[] = {
         {"pipe", [&] { ASSERT_EQ(::mkfifo(platform::NativeName(ini).constData(), 0644), 0); }},
-        {"link to a device", [&] { Link("/dev/zero", ini); }},
-        {"link to a file elsewhere", [&] { Link(outside, ini); }},
+        {"link to a device", [&] { vtrtest::MakeLink("/dev/zero", ini); }},
+        {"link to a file elsewhere", [&] { vtrtest::MakeLink(outside, ini); }},
         {"folder", [&] { QDir().mkpath(ini); }},
         {"huge file", [&] { MakeFile(ini, QByteArray(3 << 20, '\n')); }},
     };
@@ -353,8 +315,8 @@ TEST_P(SyncSafety, ADriveFileReplacedSinceTheScanStopsTheWrite)
     ui.QuestionAnswers = {true};
     EXPECT_FALSE(TransferToDrive(s, ui));
     EXPECT_TRUE(HasMessage(ui, "Drive changed"));
-    EXPECT_TRUE(Exists(Root() + "old.mp3"));
-    EXPECT_FALSE(Exists(Root() + "new.mp3"));
+    EXPECT_TRUE(vtrtest::PathExists(Root() + "old.mp3"));
+    EXPECT_FALSE(vtrtest::PathExists(Root() + "new.mp3"));
     EXPECT_EQ(s.DriveUUID, "CCCCCCCC-2222-3333-4444-555555555555");
 }
 
@@ -368,8 +330,8 @@ TEST_P(SyncSafety, TheSecondWriterIsToldTheStickIsBusy)
     ui.QuestionAnswers = {true, true};
     EXPECT_FALSE(TransferToDrive(s, ui));
     EXPECT_TRUE(HasMessage(ui, "Drive busy"));
-    EXPECT_FALSE(Exists(Root() + "new.mp3"));
+    EXPECT_FALSE(vtrtest::PathExists(Root() + "new.mp3"));
     other.Unlock();
     EXPECT_TRUE(TransferToDrive(s, ui));
-    EXPECT_TRUE(Exists(Root() + "new.mp3"));
+    EXPECT_TRUE(vtrtest::PathExists(Root() + "new.mp3"));
 }

@@ -166,6 +166,20 @@ TEST_P(SyncTransfer, CancelDuringCopyKeepsCompleteCopies)
         EXPECT_EQ(vtrtest::ReadFile(Root() + t), vtrtest::ReadFile(lib + t));
     EXPECT_EQ(s.WantedFiles.Count(), 2);
     EXPECT_TRUE(TMemIniFile(Root() + "rovatune.ini").ReadString("Library", "Ignored tracks", "").isEmpty());
+    // The window was told of the two copies that landed; their sources are known, though the drive
+    // file is not rewritten by a cancelled write: the next write records them with its own.
+    EXPECT_EQ(ui.Done.size(), 2);
+    QStringList kept = s.CopySources.keys();
+    kept.sort();
+    QStringList expected = {TrackNameDigest("t1.mp3"), TrackNameDigest("t2.mp3")};
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+    EXPECT_FALSE(TMemIniFile(Root() + "rovatune.ini").SectionExists("Copy sources"));
+    ui.QuestionAnswers = {true};
+    ui.CancelAt.clear();
+    TickAll();
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_EQ(TMemIniFile(Root() + "rovatune.ini").ReadSection("Copy sources").size(), 5);
 }
 
 // An error in the middle: the window closes, the error goes up, the drive is scanned again and
