@@ -18,7 +18,6 @@
 #include <QUuid>
 
 #include <algorithm>
-
 #include <cstring>
 
 namespace {
@@ -171,15 +170,17 @@ QString ReadDriveFileUUID(const QString &drivePath, bool &present)
     return TMemIniFile(QString(), content).ReadString(kSerial, kUUID, QString());
 }
 
-QString LibraryDriveOverlap(const TAppState &state)
+bool RefuseOverlap(const TAppState &state, ISyncUI &ui)
 {
     if (state.LibraryPath.isEmpty() || state.DrivePath.isEmpty()
         || !platform::FoldersOverlap(state.LibraryPath, state.DrivePath))
-        return {};
-    return QStringLiteral("The library folder %1 and the drive %2 overlap: one lies inside the other, so writing "
-                          "to the drive would delete or copy the library's own files.\n\nChoose a library folder "
-                          "that is not on the drive, and a drive that does not hold the library.")
-        .arg(platform::DisplayName(state.LibraryPath), platform::DisplayName(state.DrivePath));
+        return false;
+    ui.QuickMessage(QStringLiteral("Library and drive overlap"),
+                    QStringLiteral("The library folder %1 and the drive %2 overlap: one lies inside the other, so "
+                                   "writing to the drive would delete or copy the library's own files.\n\nChoose a "
+                                   "library folder that is not on the drive, and a drive that does not hold the library.")
+                        .arg(platform::DisplayName(state.LibraryPath), platform::DisplayName(state.DrivePath)));
+    return true;
 }
 
 TDriveCheck CheckSameDrive(const TAppState &state, bool readDriveFile)
@@ -265,10 +266,8 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
     state.CopySources.clear();
     // Before anything is offered: preparing or formatting a drive that holds the library would
     // delete the library. The drive screen opens unread, so another library folder can be chosen.
-    const QString overlap = LibraryDriveOverlap(state);
-    if (!overlap.isEmpty()) {
+    if (RefuseOverlap(state, ui)) {
         ui.ShowDriveScreen(state.DrivePath);
-        ui.QuickMessage(QStringLiteral("Library and drive overlap"), overlap);
         return;
     }
     QByteArray content;
@@ -362,10 +361,8 @@ bool ChangeLibraryFolder(TAppState &state, ISyncUI &ui, const QString &folder)
     const QString previous = state.LibraryPath;
     state.LibraryPath = chosen;
     // The other way round (the library holds the drive), or hidden by a bind mount.
-    const QString overlap = LibraryDriveOverlap(state);
-    if (!overlap.isEmpty()) {
+    if (RefuseOverlap(state, ui)) {
         state.LibraryPath = previous;
-        ui.QuickMessage(QStringLiteral("Library and drive overlap"), overlap);
         return false;
     }
     // A drive opened without reading it (its library overlapped it) is opened in full now.

@@ -16,9 +16,9 @@ QString TrackNameDigest(const QString &flattenedName);
 // error naming it when the file is not one of ours (a link, a pipe, a device, over 1 MiB).
 void DriveConfig(TAppState &state, bool load);
 
-// The message that refuses a library and a drive of which one lies inside the other (real paths,
-// links, bind mounts); empty when they are apart or one is not set.
-QString LibraryDriveOverlap(const TAppState &state);
+// Refuses a library and a drive of which one lies inside the other (real paths, links, bind
+// mounts) with a message naming both; false when they are apart or one is not set.
+bool RefuseOverlap(const TAppState &state, ISyncUI &ui);
 
 // Whether the drive at DrivePath is still the one its plan was made for: the same root (device and
 // folder) as at the last drive scan and, when readDriveFile, the same "UUID" in its drive file.

@@ -205,9 +205,8 @@ QString FlattenedNameBelow(const QString &libraryPath, const QString &libraryFil
 {
     QString name = libraryFile.mid(libraryPath.size());
     name.replace(QChar('/'), kSeparator);
-    const bool rawBytes = platform::HasRawBytes(name);
     for (qsizetype i = 0; i < name.size(); ++i)
-        if (IllegalOnFat(name[i]) || (rawBytes && platform::IsRawByteAt(name, i)))
+        if (IllegalOnFat(name[i]) || (name[i].isLowSurrogate() && platform::IsRawByteAt(name, i)))
             name[i] = QChar('_');
     // Windows and FAT drop a trailing dot or blank from a name; keep the name as written.
     for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == QChar('.') || name[i] == QChar(' ')); --i)

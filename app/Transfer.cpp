@@ -219,11 +219,8 @@ namespace {
 // one the plan was made for. Says what is wrong and returns false otherwise.
 bool ReadyToWrite(TAppState &state, ISyncUI &ui)
 {
-    const QString overlap = LibraryDriveOverlap(state);
-    if (!overlap.isEmpty()) {
-        ui.QuickMessage(QStringLiteral("Library and drive overlap"), overlap);
+    if (RefuseOverlap(state, ui))
         return false;
-    }
     const TDriveCheck check = CheckSameDrive(state, true);
     if (check != TDriveCheck::Same) {
         ReportChangedDrive(state, ui, check, false);
