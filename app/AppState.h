@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "Platform.Drives.h"
+#include "PlayOrder.h"
 #include "Platform.Files.h"
 #include "Platform.SortedStringList.h"
 
@@ -40,6 +41,8 @@ struct TAppState
     // The source of each copy this program made on the drive, by the TrackNameDigest of the copy's
     // name: "Copy sources" in the drive file. Copies made before it kept them have none.
     QHash<QString, TCopySource> CopySources;
+    // Whether the root's tracks play in list order, read at each drive scan.
+    TPlayOrder PlayOrder = TPlayOrder::Unknown;
 
     // Sorted, duplicates ignored, compared without regard to case.
     TSortedStringList LibraryFiles;

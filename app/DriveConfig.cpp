@@ -1,4 +1,5 @@
 #include "DriveConfig.h"
+#include "Transfer.h"
 
 #include "AppSettings.h"
 #include "AppState.h"
@@ -295,6 +296,9 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
     }
     DriveConfig(state, true);
     ui.ShowDriveScreen(state.DrivePath);
+    // Tracks a pulled stick left on their way into play order are the stick's: back before the
+    // drive is read.
+    FinishSortAfterPull(state, ui);
     LoadTreeLibrary(state, ui);
     LoadTreeDrive(state, ui);
     RebuildWantedItems(state, ui);

@@ -27,6 +27,13 @@ bool IsTrashFolder(QStringView name)
     return true;
 }
 
+// The folders this program works in at the top of a stick (staged copies, tracks being put in
+// play order): what is in them is on its way and never a track of the stick.
+bool IsWorkFolder(QStringView name)
+{
+    return name.startsWith(QLatin1String(".rovatune-"));
+}
+
 QString WithSlash(const QString &path)
 {
     return path.endsWith('/') ? path : path + '/';
@@ -174,8 +181,11 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
             callback(i + 1, count);
         const QString &file = files[i];
         const qsizetype slash = file.indexOf('/', root.size());
-        if (slash >= 0 && IsTrashFolder(QStringView(file).mid(root.size(), slash - root.size())))
-            continue;
+        if (slash >= 0) {
+            const QStringView top = QStringView(file).mid(root.size(), slash - root.size());
+            if (IsTrashFolder(top) || IsWorkFolder(top))
+                continue;
+        }
         if (ExtensionWanted(ExtensionOf(file), extensions))
             found.append(file);
     }
@@ -190,6 +200,11 @@ void GetMediaFiles(const QString &directory, TSortedStringList &list, const TIte
                 duplicates->append(f);
 }
 
+bool IsMediaFileName(const QString &name, const QStringList &extensions)
+{
+    return ExtensionWanted(ExtensionOf(name), extensions);
+}
+
 void LoadTreeLibrary(TAppState &state, ISyncUI &ui)
 {
     RunScan(state, ui, TSyncSide::Library, state.LibraryFiles, state.LibraryPath);
@@ -197,7 +212,10 @@ void LoadTreeLibrary(TAppState &state, ISyncUI &ui)
 
 void LoadTreeDrive(TAppState &state, ISyncUI &ui)
 {
+    state.PlayOrder = TPlayOrder::Unknown;
     RunScan(state, ui, TSyncSide::Drive, state.DriveFiles, state.DrivePath);
+    state.PlayOrder = ReadPlayOrder(state.DrivePath, state.Extensions, platform::QueryVolume(state.DrivePath, state.Drives));
+    ui.PlanChanged();
 }
 
 namespace {

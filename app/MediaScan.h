@@ -19,8 +19,8 @@ using TItemCallProc = std::function<void(int index, int count)>;
 
 // Fills list with the files below directory whose lower-cased extension (without the dot) is one
 // of extensions exactly; files in the trash folders at its top ($RECYCLE.BIN in any case,
-// .Trash-<uid>, .Trash) are left out. An empty directory
-// clears the list; a missing one throws EOSError before any file.
+// .Trash-<uid>, .Trash) and in this program's work folders there (.rovatune-*) are left out. An
+// empty directory clears the list; a missing one throws EOSError before any file.
 // Files the list drops as duplicates of an entry spelled otherwise go to duplicates when given.
 // The folder walk and the sort run through runner when given (a window hands them to another
 // thread and keeps answering); the callback is always called on the calling thread. walk says
@@ -29,6 +29,8 @@ using TWorkRunner = std::function<void(const std::function<void()> &work)>;
 void GetMediaFiles(const QString &directory, TSortedStringList &list, const TItemCallProc &callback,
                    const QStringList &extensions, QStringList *duplicates = nullptr, const TWorkRunner &runner = {},
                    const platform::WalkOptions &walk = {});
+// True when a file name's lower-cased extension is one of extensions.
+bool IsMediaFileName(const QString &name, const QStringList &extensions);
 // How a drive is walked: never into a link to a folder, never onto another file system, so that
 // nothing outside the stick is ever listed as the stick's.
 platform::WalkOptions DriveWalk();

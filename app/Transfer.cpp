@@ -7,6 +7,7 @@
 #include "Platform.Exceptions.h"
 #include "Platform.FileNames.h"
 #include "Platform.Files.h"
+#include "PlayOrder.h"
 #include "SyncModel.h"
 #include "SyncUI.h"
 #include "USBDrives.h"
@@ -229,6 +230,22 @@ bool ReadyToWrite(TAppState &state, ISyncUI &ui)
     return true;
 }
 
+const QString kPlayOrderTitle = QStringLiteral("Play order");
+const QString kSortProgressFormat = QStringLiteral("Putting tracks in play order %1/%2 (%3)");
+
+// The task window's progress for a sort; false once the cancel button was pressed.
+TSortProgress SortProgressIn(ISyncUI &ui)
+{
+    TSortProgress progress;
+    progress.Step = [&ui](int step, int count, const QString &name) {
+        ui.TaskSetProgressText(kSortProgressFormat.arg(step).arg(count).arg(platform::DisplayName(name)));
+        ui.TaskSetProgress(qRound(double(step) / count * 100));
+        ui.ProcessMessages();
+        return !ui.TaskCanceled();
+    };
+    return progress;
+}
+
 // The cancel button was pressed (or a close confirmed) between two files.
 struct ECanceled
 {
@@ -313,6 +330,21 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
         state.CopySources.remove(TrackNameDigest(FileNamePart(op.Target)));
         ui.OperationDone(op);
     };
+    // After the copies, before the drive file: the root's tracks in the list's order, so the car
+    // plays them so. A stick that refuses it (a full root folder) keeps its copies; that is told
+    // after the write.
+    const platform::VolumeInfo volume = platform::QueryVolume(state.DrivePath, state.Drives);
+    QString playOrderProblem;
+    const auto putInPlayOrder = [&] {
+        if (!HasPlayOrder(volume))
+            return;
+        try {
+            if (SortRootTracks(state.DrivePath, state.Extensions, SortProgressIn(ui)).Canceled)
+                throw ECanceled();
+        } catch (const EOSError &e) {
+            playOrderProblem = e.Message();
+        }
+    };
     const auto carryOutCopy = [&](const TPlannedOperation &op) {
         TCopySource source;
         source.Path = op.Source.mid(state.LibraryPath.size());
@@ -331,6 +363,7 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
          [&] {
              ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
              reportLanded();
+             putInPlayOrder();
          }},
         {QStringLiteral("Writing drive configuration"), QString(), {}, {},
          [&] {
@@ -407,11 +440,81 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
     lock.Unlock();
 
     ReconcileAfterWrite(state, ui, outcome, changed, started);
+    if (outcome == TWriteOutcome::Done && !playOrderProblem.isEmpty())
+        ui.QuickMessage(kPlayOrderTitle, QStringLiteral("The tracks were written, but they could not be put in play order, "
+                                                        "so the car may play them in another order:\n\n")
+                                             + playOrderProblem);
     if (error)
         std::rethrow_exception(error);
     if (outcome == TWriteOutcome::Canceled)
         throw EAbort();
     return outcome == TWriteOutcome::Done;
+}
+
+
+bool SortDrive(TAppState &state, ISyncUI &ui)
+{
+    if (!ReadyToWrite(state, ui))
+        return false;
+    const platform::VolumeInfo volume = platform::QueryVolume(state.DrivePath, state.Drives);
+    if (!HasPlayOrder(volume)) {
+        ui.QuickMessage(kPlayOrderTitle,
+                        QStringLiteral("This drive's file system (%1) keeps no play order of its own: players list its "
+                                       "tracks by name. There is nothing to sort.")
+                            .arg(volume.FsType.isEmpty() ? QStringLiteral("unknown") : volume.FsType));
+        return false;
+    }
+    platform::FolderLock lock;
+    if (!lock.TryLock(state.DrivePath)) {
+        ui.QuickMessage(kDriveBusyTitle, DriveBusyText(state.DrivePath));
+        return false;
+    }
+    ui.TaskShow();
+    ui.TaskSetTitle(QStringLiteral("Sorting the stick"));
+    ui.TaskSetText(QStringLiteral("The tracks are moved on the stick into the order of the list, so the car plays them "
+                                  "in that order. No track is copied. Please do not unplug your USB device."));
+    ui.TaskSetProgress(0);
+    TSortResult result;
+    QString problem;
+    try {
+        result = SortRootTracks(state.DrivePath, state.Extensions, SortProgressIn(ui));
+    } catch (const EOSError &e) {
+        problem = e.Message();
+    }
+    ui.TaskClose();
+    ui.ProcessMessages();
+    lock.Unlock();
+
+    state.PlayOrder = ReadPlayOrder(state.DrivePath, state.Extensions, volume);
+    ui.PlanChanged();
+    if (!problem.isEmpty()) {
+        ui.QuickMessage(kPlayOrderTitle, QStringLiteral("The tracks could not be put in play order:\n\n") + problem
+                                             + QStringLiteral("\n\nNo track was lost: each is still on the stick, "
+                                                              "or goes back to its place when the stick is opened again."));
+        return false;
+    }
+    if (!result.Canceled && state.PlayOrder == TPlayOrder::OutOfOrder)
+        ui.QuickMessage(kPlayOrderTitle, QStringLiteral("Some tracks could not be put in play order: the gaps deleted "
+                                                        "tracks left in the drive's folder are too small for their "
+                                                        "names. Sorting once more may finish it."));
+    return state.PlayOrder == TPlayOrder::InOrder;
+}
+
+void FinishSortAfterPull(TAppState &state, ISyncUI &ui)
+{
+    if (!platform::DirectoryExists(state.DrivePath + kSortFolder))
+        return;
+    // Another writer (another window of ours) may be sorting right now.
+    platform::FolderLock lock;
+    if (!lock.TryLock(state.DrivePath))
+        return;
+    try {
+        FinishInterruptedSort(state.DrivePath);
+    } catch (const EOSError &e) {
+        ui.QuickMessage(kPlayOrderTitle, QStringLiteral("A sort of this stick was cut short, and its tracks could not "
+                                                        "all be put back:\n\n")
+                                             + e.Message());
+    }
 }
 
 bool TransferToDrive(TAppState &state, ISyncUI &ui)

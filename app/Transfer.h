@@ -49,3 +49,12 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui);
 // rest of the plan goes on. A cancel reloads the drive and throws EAbort; an
 // error closes the task window, rescans the drive, rebuilds the plan and rethrows.
 bool TransferToDrive(TAppState &state, ISyncUI &ui);
+
+// "Sort the stick": puts the root's tracks in play order, with the task window (progress and
+// cancel), holding the drive; says so where the file system has no play order, and what went
+// wrong where the stick refused. True when the stick plays in order at the end.
+bool SortDrive(TAppState &state, ISyncUI &ui);
+
+// After a pull or a crash in the middle of sorting, before the drive is read: the tracks left in
+// the sort folder go back to the root. Says what went wrong when the stick refuses.
+void FinishSortAfterPull(TAppState &state, ISyncUI &ui);

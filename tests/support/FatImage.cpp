@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
+
 namespace vtrtest {
 
 FatImage::FatImage(const QString &folder, int sizeKiB, int fatBits, bool readOnly)
@@ -62,6 +64,51 @@ bool FatImage::Remount(bool readOnly)
     }
     FMounted = true;
     return true;
+}
+
+void FatImage::KillDriver()
+{
+    if (!FMounted)
+        return;
+    // The driver is the fusefat process serving this image.
+    const QByteArray image = FImage.toLocal8Bit();
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (!args.isEmpty() && args.first().endsWith("fusefat") && args.contains(image))
+            ::kill(pid.toInt(), SIGKILL);
+    }
+    RunProgram("fusermount", {"-u", "-z", FMountPoint});
+    FMounted = false;
+}
+
+QStringList FatImage::DirectoryOrder(const QString &folder)
+{
+    QByteArray out;
+    if (!HaveProgram("fatsort")) {
+        FWhy = "fatsort is not installed";
+        return {};
+    }
+    if (RunProgram("env", {"LC_ALL=C.UTF-8", "fatsort", "-l", FImage}, &out) != 0) {
+        FWhy = "fatsort failed: " + QString::fromUtf8(out);
+        return {};
+    }
+    // A folder's path on a line of its own, then its entries, then a blank line.
+    QStringList names;
+    bool inFolder = false;
+    for (const QByteArray &raw : out.split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (!inFolder) {
+            inFolder = line == folder;
+            continue;
+        }
+        if (line.isEmpty())
+            break;
+        names.append(line);
+    }
+    return names;
 }
 
 FatImage::~FatImage() { Unmount(); }

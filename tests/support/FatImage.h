@@ -3,6 +3,7 @@
 // under a folder of the caller's. Unmounted when destroyed.
 
 #include <QString>
+#include <QStringList>
 
 namespace vtrtest {
 
@@ -24,6 +25,13 @@ public:
     void Unmount();
     // Mounts the image again, read-only or writable, at the same place; false when refused.
     bool Remount(bool readOnly);
+    // The stick pulled in the middle of work: the FUSE driver killed (what it had not written is
+    // lost) and its mount point detached. Remount brings the image back.
+    void KillDriver();
+    // The names in a folder of the unmounted image in the order of their directory entries, read
+    // by an independent reader (fatsort -l); folder is "/" or "/sub/". Empty when fatsort is
+    // missing or refused (Why() says).
+    QStringList DirectoryOrder(const QString &folder = QStringLiteral("/"));
 
 private:
     QString FImage;

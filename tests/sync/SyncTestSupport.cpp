@@ -165,6 +165,29 @@ TStick::~TStick()
 
 QString TStick::ImagePath() const { return FImage ? FImage->ImagePath() : QString(); }
 
+void TStick::KillDriver()
+{
+    if (FImage)
+        FImage->KillDriver();
+}
+
+bool TStick::Replug()
+{
+    return FImage && FImage->Remount(false);
+}
+
+QStringList TStick::RootOrderFromImage()
+{
+    if (!FImage)
+        return {};
+    FImage->Unmount();
+    const QStringList names = FImage->DirectoryOrder();
+    if (names.isEmpty())
+        FWhy = FImage->Why();
+    FImage->Remount(false);
+    return names;
+}
+
 void TStick::Unplug()
 {
     if (FImage)

@@ -101,6 +101,14 @@ public:
     // false when refused.
     bool SetReadOnly(bool readOnly);
     QString ImagePath() const;
+    // FAT only. The stick pulled in the middle of work (its FUSE driver killed), and plugged in
+    // again at the same place.
+    void KillDriver();
+    bool Replug();
+    // FAT only: the root's names in the order of their directory entries, read from the unmounted
+    // image by an independent reader (fatsort); the stick is mounted again after. Empty when that
+    // reader is missing (Why() says).
+    QStringList RootOrderFromImage();
 
 private:
     TStickKind FKind;
