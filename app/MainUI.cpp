@@ -63,6 +63,7 @@ constexpr char32_t kGlyphCopy = 0xE8C8;
 constexpr char32_t kGlyphMusic = 0xE8D6;
 constexpr char32_t kGlyphAdd = 0xECC8;
 constexpr char32_t kGlyphDelete = 0xECC9;
+constexpr char32_t kGlyphMore = 0xE712;
 
 FXButton *IconButton(QWidget *parent, char32_t glyph, const QString &hint)
 {
@@ -173,12 +174,13 @@ TForm1::TForm1(const QString &appDataFolder, bool singleInstance) : FSyncUI(*thi
     {
         QWidget *chain[] = {FXButton2, FXButton1, FXButton3, FXButton4, FXButton8,
                             FXButton12, FXButton7, FXButton5, FXEdit1, FXButton10, FXLinearControlList2,
-                            FXButton13, FXButton6, FXEdit2, FXButton11, FXLinearControlList1, FXButton14};
+                            FXButton13, FXButton6, FXButton15, FXEdit2, FXButton11, FXLinearControlList1, FXButton14};
         for (size_t i = 1; i < std::size(chain); ++i)
             QWidget::setTabOrder(chain[i - 1], chain[i]);
     }
 
     FXPopupMenu1 = new FXPopupMenu(this);
+    FXPopupMenu2 = new FXPopupMenu(this);
     // Each finished loader refreshes both lists; the cache never calls back into a window that is
     // being destroyed (it is detached first, below).
     FFileCache = std::make_unique<TTrackInfoCache>(AppState(), [this] { UpdateComparisonUI(); });
@@ -439,9 +441,11 @@ void TForm1::BuildPane(bool library)
     } else {
         FXLayout15 = header;
         FXValueTextBox6 = count;
+        FXButton15 = IconButton(header, kGlyphMore, QStringLiteral("More actions"));
         FXButton6 = IconButton(header, kGlyphRefresh, QStringLiteral("Reload listing"));
         FXButton13 = IconButton(header, kGlyphFilter, QStringLiteral("Filter visible items"));
-        for (FXButton *b : {FXButton6, FXButton13}) {
+        FXButton15->OnClick = [this](QWidget *s) { FXButton15Click(s); };
+        for (FXButton *b : {FXButton15, FXButton6, FXButton13}) {
             SetMargins(b, 2, 2, 2, 2);
             b->SetAlign(FXAlign::Right);
         }
@@ -507,6 +511,11 @@ void TForm1::BuildDriveScreen()
     SetMargins(FXButton8, 4, 8, 8, 8);
     FXButton8->SetAlign(FXAlign::Right);
     FXButton8->OnClick = [this](QWidget *s) { FXButton8Click(s); };
+    FXTextBox10 = new FXTextBox(FXLayout9);
+    FXTextBox10->SetText(QString());
+    FXTextBox10->SetAutoSize(true);
+    SetMargins(FXTextBox10, 6, 0, 10, 0);
+    FXTextBox10->SetAlign(FXAlign::Right);
     FXValueTextBox2 = new FXValueTextBox(FXLayout9);
     FXValueTextBox2->SetValueName(QStringLiteral("USB Drive"));
     FXValueTextBox2->SetValueFormat(QStringLiteral("%S %S"));
@@ -545,6 +554,7 @@ void TForm1::FormCreate()
         item->OnClick = [this](QObject *sender) { FilterOnCheck(sender); };
     }
     FXPopupMenu1->CloseOnCheck = true;
+    AddDriveAction(QStringLiteral("Sort the stick"), [this] { SortStickClick(); });
 
     s.LibraryFiles.Clear();
     s.WantedFiles.Clear();
@@ -707,6 +717,7 @@ void TForm1::UpdateComparisonUI()
         FXLinearControlList1->SetItemCount(driveCount);
     FXValueTextBox5->SetValue(QString::number(FXLinearControlList2->ItemCount()));
     FXValueTextBox6->SetValue(QString::number(FXLinearControlList1->ItemCount()));
+    UpdatePlayOrderText();
     FilterRight();
     FXLinearControlList2->Redraw();
     FXLinearControlList1->Redraw();
@@ -813,6 +824,48 @@ void TForm1::FXButton7Click(QWidget *)
 void TForm1::FXButton8Click(QWidget *)
 {
     RunBusy([&] { TransferToDrive(AppState(), FSyncUI); });
+}
+
+void TForm1::FXButton15Click(QWidget *Sender)
+{
+    auto *button = static_cast<FXButton *>(Sender);
+    FXPopupMenu2->PopupAtPoint(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TForm1::AddDriveAction(const QString &text, const std::function<void()> &run)
+{
+    FXPopupItem *item = FXPopupMenu2->Items()->AddNew();
+    item->SetText(text);
+    item->OnClick = [run](QObject *) { run(); };
+}
+
+void TForm1::SortStickClick()
+{
+    RunBusy([&] { SortDrive(AppState(), FSyncUI); });
+}
+
+void TForm1::UpdatePlayOrderText()
+{
+    switch (AppState().PlayOrder) {
+    case TPlayOrder::InOrder:
+        FXTextBox10->SetText(QStringLiteral("Plays in list order"));
+        FXTextBox10->setToolTip(QStringLiteral("The car plays the tracks in the order of the USB Drive list."));
+        break;
+    case TPlayOrder::OutOfOrder:
+        FXTextBox10->SetText(QStringLiteral("Not in play order"));
+        FXTextBox10->setToolTip(QStringLiteral("The car would play the tracks in another order than the list's. "
+                                               "\"Write to disk\" or \"Sort the stick\" puts them in order."));
+        break;
+    case TPlayOrder::NoPlayOrder:
+        FXTextBox10->SetText(QStringLiteral("Played by name"));
+        FXTextBox10->setToolTip(QStringLiteral("This drive's file system keeps no play order of its own: players list "
+                                               "its tracks by name."));
+        break;
+    case TPlayOrder::Unknown:
+        FXTextBox10->SetText(QString());
+        FXTextBox10->setToolTip(QString());
+        break;
+    }
 }
 
 void TForm1::FXButton10Click(QWidget *)

@@ -134,6 +134,11 @@ public:
     FXButton *FXButton14;
     FXTextBox *FXTextBox3;
     FXPopupMenu *FXPopupMenu1;
+    // The USB Drive pane's menu of actions on the stick, and whether the stick plays in list order,
+    // shown beside the drive's name.
+    FXButton *FXButton15;
+    FXPopupMenu *FXPopupMenu2;
+    FXTextBox *FXTextBox10;
     FXAppManager *FXAppManager1;
 
     // --- handlers -----------------------------------------------------------------------------
@@ -146,6 +151,11 @@ public:
     void FXButton6Click(QWidget *Sender);
     void FXButton7Click(QWidget *Sender);
     void FXButton8Click(QWidget *Sender);
+    void FXButton15Click(QWidget *Sender);
+    // Adds an entry to the USB Drive pane's menu.
+    void AddDriveAction(const QString &text, const std::function<void()> &run);
+    void SortStickClick();
+    void UpdatePlayOrderText();
     void FXButton9Click(QWidget *Sender);
     void FXButton10Click(QWidget *Sender);
     void FXButton11Click(QWidget *Sender);

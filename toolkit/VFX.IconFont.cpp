@@ -28,6 +28,7 @@ constexpr IconMapping kIconTable[] = {
     {0xE16F, 0xE14D, "content_copy"},           // "Copy error"
     {0xE70D, 0xE5CF, "expand_more"},            // drop-down chevron
     {0xE711, 0xE5CD, "close"},                  // "Cancel"
+    {0xE712, 0xE5D3, "more_horiz"},             // "More actions" on the stick
     {0xE713, 0xE8B8, "settings"},               // "Settings"
     {0xE71C, 0xE152, "filter_list"},            // "Filter visible items"
     {0xE721, 0xE8B6, "search"},                 // search button

@@ -290,13 +290,13 @@ TEST_F(MainWindowTest, FocusComesBackAfterWorkAndMovesWithTheScreen)
     form->UpdateUISettings();
     form->FXButton2->setFocus(Qt::TabFocusReason);
     QList<QWidget *> tabbed;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
         tabbed << form->focusWidget();
     }
     EXPECT_EQ(tabbed, QList<QWidget *>({form->FXButton4, form->FXButton8, form->FXButton12, form->FXButton7,
                                         form->FXButton5, form->FXEdit1, form->FXButton10, Library(), form->FXButton13,
-                                        form->FXButton6, form->FXEdit2, form->FXButton11, Drive(), form->FXButton14}));
+                                        form->FXButton6, form->FXButton15, form->FXEdit2, form->FXButton11, Drive(), form->FXButton14}));
 
     // Closing the drive: the no-drive screen's first button.
     Click(form->FXButton4);
@@ -357,6 +357,42 @@ TEST_F(MainWindowTest, SearchAndFilterMenu)
     EXPECT_FALSE(menu->Items()->Item(1)->Checked);
     menu->CloseMenu();
     EXPECT_EQ(AppState().FilterKindDrive, 0);
+}
+
+// A stick another program wrote out of order: the drive screen says so, and "Sort the stick" in
+// the USB Drive pane's menu puts it in order with the task window.
+TEST_F(MainWindowTest, SortTheStickFromThePaneMenu)
+{
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        names << QString("Album -- %1 - Song.mp3").arg(i, 2, 10, QChar('0'));
+    for (int i = names.size() - 1; i >= 0; --i)
+        MakeFile(Root() + names[i], "track");
+    TModalScript script;
+    StartOnNewStick(script);
+    if (stick->Kind() == TStickKind::Folder) {
+        EXPECT_EQ(form->FXTextBox10->Text(), "Played by name");
+        GTEST_SKIP() << "FUSE is refused here: a folder stick has no play order to sort";
+    }
+    EXPECT_EQ(form->FXTextBox10->Text(), "Not in play order");
+
+    Click(form->FXButton15);
+    FXPopupMenu *menu = form->FXPopupMenu2;
+    ASSERT_TRUE(WaitUntil([&] { return menu->IsOpen(); }));
+    EXPECT_EQ(menu->Items()->Item(0)->Text(), "Sort the stick");
+    QTest::qWait(300);  // the opening animation
+    const QPoint sort = menu->MenuWindow()->mapFromGlobal(menu->ItemScreenRect(0).center());
+    QTest::mouseMove(menu->MenuWindow(), sort);
+    QTest::mouseClick(menu->MenuWindow(), Qt::LeftButton, Qt::NoModifier, sort);
+    ASSERT_TRUE(WaitUntil([&] { return !menu->IsOpen() && !form->Busy() && !form->TaskWindow(); }, 30000));
+    EXPECT_EQ(script.Pending(), 0);
+
+    EXPECT_EQ(form->FXTextBox10->Text(), "Plays in list order");
+    QStringList order;
+    for (const QString &f : QDir(Root()).entryList(QDir::Files, QDir::Unsorted))
+        if (f.endsWith(".mp3"))
+            order << f;
+    EXPECT_EQ(order, names);
 }
 
 // While the task window covers the window, keys and clicks on the lists change nothing: the plan
