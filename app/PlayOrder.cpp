@@ -37,9 +37,20 @@ QString SortFolderOf(const QString &drivePath)
     return drivePath + kSortFolder + QLatin1Char('/');
 }
 
+// The sort folder as it stands: none, a real folder, or something else in its place (a link
+// could lead off the stick: nothing is moved through it).
+enum class TFolderState { Missing, Folder, Other };
+TFolderState SortFolderState(const QString &drivePath)
+{
+    struct stat st;
+    if (::lstat(platform::NativeName(drivePath + kSortFolder).constData(), &st) != 0)
+        return TFolderState::Missing;
+    return S_ISDIR(st.st_mode) ? TFolderState::Folder : TFolderState::Other;
+}
+
 void MakeFolder(const QString &path)
 {
-    if (::mkdir(platform::NativeName(path).constData(), 0755) != 0 && errno != EEXIST)
+    if (::mkdir(platform::NativeName(path).constData(), 0755) != 0)
         Fail(QStringLiteral("Cannot create folder %1").arg(platform::DisplayName(path)), errno);
 }
 
@@ -169,8 +180,7 @@ TSortResult SortRootTracks(const QString &drivePath, const QStringList &extensio
 {
     TSortResult result;
     // A sort a pull cut short is finished first: its tracks belong in the root.
-    if (platform::DirectoryExists(drivePath + kSortFolder))
-        FinishInterruptedSort(drivePath);
+    FinishInterruptedSort(drivePath);
 
     QStringList names = RootTracks(drivePath, extensions);
     int start = FirstOutOfPlace(names);
@@ -246,8 +256,15 @@ int FinishInterruptedSort(const QString &drivePath)
 {
     const QString folder = SortFolderOf(drivePath);
     RemoveFillers(drivePath);
-    if (!platform::DirectoryExists(folder))
+    switch (SortFolderState(drivePath)) {
+    case TFolderState::Missing:
         return 0;
+    case TFolderState::Other:
+        Fail(QStringLiteral("Cannot use folder %1: something else has its name").arg(platform::DisplayName(drivePath + kSortFolder)),
+             ENOTDIR);
+    case TFolderState::Folder:
+        break;
+    }
     QSet<QString> inRoot;
     for (const platform::FolderEntry &e : platform::ListFolder(drivePath))
         inRoot.insert(e.Name);

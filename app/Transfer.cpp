@@ -502,8 +502,6 @@ bool SortDrive(TAppState &state, ISyncUI &ui)
 
 void FinishSortAfterPull(TAppState &state, ISyncUI &ui)
 {
-    if (!platform::DirectoryExists(state.DrivePath + kSortFolder))
-        return;
     // Another writer (another window of ours) may be sorting right now.
     platform::FolderLock lock;
     if (!lock.TryLock(state.DrivePath))

@@ -16,6 +16,8 @@ packages=(
   ffmpeg lame flac vorbis-tools opus-tools sox python3 python3-mutagen libtag1-dev
   # real FAT sticks through FUSE, and an independent reader of a FAT folder's entry order
   dosfstools fusefat fuse3 fatsort
+  # the play-order benchmark fills its FAT images before mounting them
+  mtools
   # uninstaller tests: terminals (script), dropping root (setpriv), a desktop's launcher (gio)
   util-linux libglib2.0-bin
   # a real X server started by the tests of top-level windows, a window manager for it, and the

@@ -278,10 +278,19 @@ TEST(PlayOrderFolder, AFolderStickIsNotSorted)
     s.LibraryPath = dir.path() + "/library/";
     MakeFile(s.LibraryPath + "b.mp3");
     MakeFile(s.LibraryPath + "a.mp3");
+    // A link in the sort folder's place, to a folder off the stick: nothing is moved through it.
+    MakeFile(dir.path() + "/elsewhere/outside.mp3");
+    ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", stick.Root() + kSortFolder));
     TScriptedUI ui;
     ui.ChoiceAnswers = {2};
     LoadDriveFrom(s, ui, stick.Root());
     EXPECT_EQ(s.PlayOrder, TPlayOrder::NoPlayOrder);
+    EXPECT_TRUE(QFile::exists(dir.path() + "/elsewhere/outside.mp3"));
+    EXPECT_FALSE(QFile::exists(stick.Root() + "outside.mp3"));
+    ASSERT_EQ(ui.Messages.size(), 1);
+    EXPECT_TRUE(ui.Messages[0].startsWith("Play order|A sort of this stick was cut short")) << ui.Messages[0].toStdString();
+    QFile::remove(stick.Root() + kSortFolder);
+    ui.Messages.clear();
     for (const QString &p : s.LibraryFiles.Strings())
         FlipWanted(s, p);
     ui.QuestionAnswers = {true};
