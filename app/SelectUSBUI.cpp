@@ -1,6 +1,8 @@
 #include "SelectUSBUI.h"
 
 #include "AppDialogs.h"
+
+#include <QKeyEvent>
 #include "USBDrives.h"
 #include "VFX.Button.h"
 #include "VFX.Graphics.h"
@@ -137,6 +139,7 @@ TSelectUSBForm::TSelectUSBForm(QWidget *Owner, const platform::DriveSources &Sou
     };
     FXLinearControlList1->OnItemSelect = [this](QWidget *s) { FXLinearControlList1ItemSelect(s); };
     FXLinearControlList1->OnItemDoubleClick = [this](QWidget *s) { FXLinearControlList1ItemDoubleClick(s); };
+    FXLinearControlList1->installEventFilter(this);
 
     LoadStorageDevices();
 }
@@ -222,6 +225,18 @@ void TSelectUSBForm::FXLinearControlList1BeforeDrawItem(QWidget *, int AIndex, c
     const qint64 size = DevicesStorage.value(AIndex, -1);
     FXTextBox4->SetText(size < 0 ? QStringLiteral("Unknown capacity")
                                  : QStringLiteral("%1 capacity").arg(SizeInString(size, 0, 2)));
+}
+
+bool TSelectUSBForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == FXLinearControlList1 && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FXLinearControlList1->ItemIndex() != -1) {
+            FXLinearControlList1ItemDoubleClick(FXLinearControlList1);
+            return true;
+        }
+    }
+    return FXDialogForm::eventFilter(o, e);
 }
 
 void TSelectUSBForm::FXLinearControlList1ItemSelect(QWidget *)

@@ -52,6 +52,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent *e) override;
+    // Enter on the list's current row chooses it, as a double click does.
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     // The worker's report, on the UI thread; drops a report of an older enumeration.

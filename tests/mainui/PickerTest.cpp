@@ -69,6 +69,26 @@ TEST_F(PickerTest, ListsTheUsbDriveWithItsCapacityAndReturnsIt)
     EXPECT_EQ(f.Selected, usbRoot);
 }
 
+// Finished with the keyboard: Tab to the list, Down selects the drive ("Select" turns on), Enter
+// chooses it.
+TEST_F(PickerTest, KeyboardSelectsAndEnterChooses)
+{
+    QDir().mkpath(usbRoot);
+    Describe();
+    TSelectUSBForm f(nullptr, sources);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(WaitUntil([&] { return !f.Indexing(); }));
+    f.FXLinearControlList1->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(f.FXButton1->isEnabled());
+    QTest::keyClick(f.FXLinearControlList1, Qt::Key_Down);
+    EXPECT_EQ(f.FXLinearControlList1->ItemIndex(), 0);
+    EXPECT_TRUE(f.FXButton1->isEnabled());
+    QTest::keyClick(f.FXLinearControlList1, Qt::Key_Return);
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_EQ(f.Selected, usbRoot);
+}
+
 // The space query fails (the volume is not there to ask): listed, capacity unknown, and the
 // dialog leaves the indexing state. "Select" then says the drive is missing.
 TEST_F(PickerTest, DriveWhoseSpaceCannotBeReadIsListedAsUnknown)
