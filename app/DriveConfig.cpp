@@ -8,6 +8,7 @@
 #include "Platform.IniFile.h"
 #include "SyncModel.h"
 #include "SyncUI.h"
+#include "Transfer.h"
 #include "USBDrives.h"
 
 #include "Platform.FileNames.h"
@@ -232,6 +233,7 @@ void CloseDrive(TAppState &state, ISyncUI &ui)
     state.DriveFiles.Clear();
     state.FilesToAdd.Clear();
     state.FilesToDelete.Clear();
+    state.FilesToUpdate.Clear();
     state.FlattenedIndex.clear();
     state.LibraryDuplicates.clear();
     state.SharedFlattenedNames.clear();
@@ -294,11 +296,14 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
         DriveConfig(state, false);
     }
     DriveConfig(state, true);
+    ClearStagingLeftovers(state);
     ui.ShowDriveScreen(state.DrivePath);
     LoadTreeLibrary(state, ui);
     LoadTreeDrive(state, ui);
     RebuildWantedItems(state, ui);
     RebuildComparison(state, ui);
+    if (LibraryUnavailable(state))
+        ReportLibraryUnavailable(state, ui);
 }
 
 void StartFormatDrive(TAppState &state, ISyncUI &ui)
@@ -373,6 +378,8 @@ bool ChangeLibraryFolder(TAppState &state, ISyncUI &ui, const QString &folder)
     LoadTreeLibrary(state, ui);
     RebuildWantedItems(state, ui);
     RebuildComparison(state, ui);
+    if (LibraryUnavailable(state))
+        ReportLibraryUnavailable(state, ui);
     return true;
 }
 

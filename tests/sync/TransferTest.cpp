@@ -55,7 +55,10 @@ TEST_P(SyncTransfer, FullTransferOfAwkwardNames)
     ASSERT_TRUE(TransferToDrive(s, ui));
     ExpectStickMatchesPlan(operations);
 
-    EXPECT_TRUE(ui.Events.contains("question:Start writing to disk?"));
+    // The stray file is the one track on the stick: deleting it is deleting more than half.
+    EXPECT_TRUE(ui.Events.contains("risky-question:Start writing to disk?"));
+    EXPECT_EQ(ui.RiskyQuestions.size(), 1);
+    EXPECT_TRUE(ui.RiskyQuestions.value(0).contains("This will delete 1 of 1 tracks on the USB drive."));
     EXPECT_EQ(ProgressTexts(ui, "Deleting"), QStringList{"Deleting file 1/1 (stray.mp3)"});
     QStringList copying = ProgressTexts(ui, "Copying");
     ASSERT_EQ(copying.size(), 4);
