@@ -279,6 +279,8 @@ TEST_F(MainWindowTest, BigDeletionQuestionSaysTheNumbersAndDefaultsToNo)
         text = box ? box->Text() : QString();
         FXButton *no = FindButton(dialog, "No");
         EXPECT_TRUE(no && no->Default);
+        const QByteArray look = qgetenv("VTR_DARK_MODE");
+        EXPECT_FALSE(vtrtest::SaveScreenshot(dialog, "rovatune-big-deletion-" + QString::fromLatin1(look.isEmpty() ? "auto" : look)).isEmpty());
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
     });
     Click(form->FXButton8);

@@ -254,10 +254,21 @@ TEST_F(TrackLists, RetaggedTrackIsMarkedForAnUpdateAndShowsItsNewTitle)
     ASSERT_TRUE(WaitUntil([&] { return Item(Library(), index).Text.startsWith(after); }, 30000)) << before.toStdString();
     EXPECT_TRUE(Item(Drive(), 0).Text.startsWith(after));
 
-    qputenv("VTR_DARK_MODE", "dark");
-    ThemeManager->UpdateThemeInformation();
-    EXPECT_EQ(Item(Drive(), 0).MarkerColor, MakeColor(77, 166, 255));
-    EXPECT_EQ(Item(Library(), index).MarkerColor, MakeColor(77, 166, 255));
+    // A copy planned too, so the three markers stand side by side in the pictures.
+    const int cruise = LibraryIndex(QStringLiteral("Open Road/Cruise Control.mp3"));
+    QTest::mouseMove(Library(), ItemPoint(Library(), cruise, 12));
+    QTest::mouseClick(Library(), Qt::LeftButton, Qt::NoModifier, ItemPoint(Library(), cruise, 12));
+    ASSERT_TRUE(WaitUntil([&] { return Drive()->ItemCount() == 5; }));
+    for (const char *look : {"light", "dark"}) {
+        qputenv("VTR_DARK_MODE", look);
+        ThemeManager->UpdateThemeInformation();
+        const FXColor expected = QByteArray(look) == "dark" ? MakeColor(77, 166, 255) : MakeColor(0, 110, 220);
+        EXPECT_EQ(Item(Drive(), 0).MarkerColor, expected);
+        EXPECT_EQ(Item(Library(), index).MarkerColor, expected);
+        QApplication::processEvents();
+        Form->repaint();
+        EXPECT_FALSE(vtrtest::SaveScreenshot(Form.get(), QStringLiteral("drive-screen-update-%1").arg(look)).isEmpty());
+    }
     qputenv("VTR_DARK_MODE", "light");
     ThemeManager->UpdateThemeInformation();
 }
