@@ -6,6 +6,7 @@
 #include "CopyCompare.h"
 #include "DriveConfig.h"
 #include "MediaScan.h"
+#include "Platform.Exceptions.h"
 #include "Platform.IniFile.h"
 #include "SyncModel.h"
 #include "Transfer.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -285,6 +287,54 @@ TEST_F(SyncFatUpdate, APullInTheMiddleOfAnUpdateLeavesOneWholeCopy)
         LoadDrive(s, ui);
         EXPECT_EQ(s.FilesToUpdate.Count() + s.FilesToAdd.Count() + s.FilesToDelete.Count(), 0);
     }
+}
+
+// The stick pulled for real while an update's new copy is being written: the write stops, and
+// the stick, plugged in again, holds one whole copy of the track under its name.
+TEST_F(SyncFatUpdate, AStickPulledWhileAnUpdateIsWrittenKeepsAWholeCopy)
+{
+    MakeStick(60 * 1024, 32);
+    ASSERT_TRUE(stick->Ready()) << stick->Why().toStdString();
+    const QByteArray old(8 << 20, 'o');
+    const QByteArray fresh((8 << 20) + 1, 'n');
+    Track("Big.mp3", old);
+    Open({2});
+    TickAll();
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    QFile::remove(lib + "Big.mp3");
+    Track("Big.mp3", fresh);
+    LoadDrive(s, ui);
+    ASSERT_EQ(s.FilesToUpdate.Strings(), QStringList{Root() + "Big.mp3"});
+
+    // The first pass of events is the one before the file; the next ones run while it is copied.
+    int passes = 0;
+    ui.OnTaskMessages = [&](const QString &progress) {
+        if (progress.startsWith("Copying file 1/1") && ++passes == 2)
+            stick->Unplug();
+    };
+    ui.QuestionAnswers = {true};
+    try {
+        EXPECT_FALSE(TransferToDrive(s, ui));
+    } catch (const Exception &) {
+        // The copy failed with the stick gone: reported as any failed write.
+    }
+    ui.OnTaskMessages = nullptr;
+    ASSERT_GE(passes, 2);
+    EXPECT_FALSE(ui.TaskOpen);
+
+    // Plugged in again, once the driver let go of the image.
+    QDir().mkpath(Root());
+    QThread::msleep(500);
+    ASSERT_TRUE(stick->SetReadOnly(false));
+    const QByteArray onStick = vtrtest::ReadFile(Root() + "Big.mp3");
+    EXPECT_TRUE(onStick == old || onStick == fresh) << onStick.size();
+    LoadDrive(s, ui);
+    EXPECT_FALSE(QDir(Root() + ".rovatune-copying").exists());
+    EXPECT_EQ(StickTracks(), QStringList{"Big.mp3"});
+    ui.QuestionAnswers = {true};
+    ASSERT_TRUE(TransferToDrive(s, ui));
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "Big.mp3"), fresh);
 }
 
 using SyncBigDeletion = SyncScenario;
