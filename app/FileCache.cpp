@@ -247,7 +247,7 @@ void TTrackInfoCache::GetFileCache(const QString &aFilePath, QString &aDisplayNa
     aDisplayName.clear();
     QString path = aFilePath;
     // A track on the stick, or planned for it, shows its library copy's information. Whether the
-    // copy exists is taken from the library scan, so drawing touches no file.
+    // copy exists is taken from the library scan, so a draw opens no file.
     if (!FState.DrivePath.isEmpty() && path.startsWith(FState.DrivePath)) {
         const QString lib = LocalFileToLibrary(FState, path);
         const int at = FState.LibraryFiles.IndexOf(lib);
