@@ -13,6 +13,9 @@ using TAppTaskWindow = FXTaskExecutingTemplate;
 void AppQuickMessage(const QString &title, const QString &text);
 // Yes and No; true only for Yes.
 bool AppQuickQuestion(const QString &title, const QString &text);
+// Yes and No with a warning sign, No the default button (Enter) and the answer to Escape; true only
+// for Yes.
+bool AppQuickRiskyQuestion(const QString &title, const QString &text);
 // One plain button per text; the 0-based index clicked, -1 when closed otherwise.
 int AppQuickChoice(const QString &title, const QString &text, const QStringList &buttons);
 

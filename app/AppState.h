@@ -50,6 +50,9 @@ struct TAppState
     TSortedStringList DriveFiles;
     TSortedStringList FilesToAdd;
     TSortedStringList FilesToDelete;
+    // Drive files whose wanted library track changed since it was copied (size or time): copied
+    // again in place (RebuildUpdates).
+    TSortedStringList FilesToUpdate;
 
     unsigned char FilterKindLibrary = 0;  // 0 All, 1 Added, 2 Not added / deleted, 3 Newly added
     unsigned char FilterKindDrive = 0;

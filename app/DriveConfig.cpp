@@ -9,6 +9,7 @@
 #include "Platform.IniFile.h"
 #include "SyncModel.h"
 #include "SyncUI.h"
+#include "Transfer.h"
 #include "USBDrives.h"
 
 #include "Platform.FileNames.h"
@@ -233,6 +234,7 @@ void CloseDrive(TAppState &state, ISyncUI &ui)
     state.DriveFiles.Clear();
     state.FilesToAdd.Clear();
     state.FilesToDelete.Clear();
+    state.FilesToUpdate.Clear();
     state.FlattenedIndex.clear();
     state.LibraryDuplicates.clear();
     state.SharedFlattenedNames.clear();
@@ -295,6 +297,7 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
         DriveConfig(state, false);
     }
     DriveConfig(state, true);
+    ClearStagingLeftovers(state);
     ui.ShowDriveScreen(state.DrivePath);
     // Tracks a pulled stick left on their way into play order are the stick's: back before the
     // drive is read.
@@ -303,6 +306,8 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
     LoadTreeDrive(state, ui);
     RebuildWantedItems(state, ui);
     RebuildComparison(state, ui);
+    if (LibraryUnavailable(state))
+        ReportLibraryUnavailable(state, ui);
 }
 
 void StartFormatDrive(TAppState &state, ISyncUI &ui)
@@ -377,6 +382,8 @@ bool ChangeLibraryFolder(TAppState &state, ISyncUI &ui, const QString &folder)
     LoadTreeLibrary(state, ui);
     RebuildWantedItems(state, ui);
     RebuildComparison(state, ui);
+    if (LibraryUnavailable(state))
+        ReportLibraryUnavailable(state, ui);
     return true;
 }
 

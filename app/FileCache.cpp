@@ -3,6 +3,7 @@
 
 #include "AppState.h"
 #include "MediaScan.h"
+#include "Platform.Files.h"
 #include "Vtr.Tag.GenericEncodeEditor.h"
 
 #include <QCoreApplication>
@@ -246,7 +247,7 @@ void TTrackInfoCache::GetFileCache(const QString &aFilePath, QString &aDisplayNa
     aDisplayName.clear();
     QString path = aFilePath;
     // A track on the stick, or planned for it, shows its library copy's information. Whether the
-    // copy exists is taken from the library scan, so drawing touches no file.
+    // copy exists is taken from the library scan, so a draw opens no file.
     if (!FState.DrivePath.isEmpty() && path.startsWith(FState.DrivePath)) {
         const QString lib = LocalFileToLibrary(FState, path);
         const int at = FState.LibraryFiles.IndexOf(lib);
@@ -274,6 +275,8 @@ void TTrackInfoCache::GetFileCache(const QString &aFilePath, QString &aDisplayNa
     auto entry = std::make_unique<TFileCache>();
     entry->FilePath = path;
     entry->DisplayName = aDisplayName;
+    // Once per entry, not per draw: the loader reads the file right after anyway.
+    platform::FileSizeAndTime(path, entry->Size, entry->Modified);
     TFileCache *raw = entry.get();
     s.Entries.push_back(std::move(entry));
     s.Index.insert(path, raw);
@@ -289,6 +292,20 @@ void TTrackInfoCache::GetFileCache(const QString &aFilePath, QString &aDisplayNa
         s.Alive.fetch_sub(1);
         gThreadsAlive.fetch_sub(1);
     }
+}
+
+int TTrackInfoCache::ForgetChanged()
+{
+    QList<QString> changed;
+    for (auto it = FShared->Index.cbegin(); it != FShared->Index.cend(); ++it) {
+        qint64 size = -1, modified = 0;
+        platform::FileSizeAndTime(it.key(), size, modified);
+        if (size != it.value()->Size || modified != it.value()->Modified)
+            changed.append(it.key());
+    }
+    for (const QString &path : changed)
+        FShared->Index.remove(path);
+    return int(changed.size());
 }
 
 int TTrackInfoCache::EntryCount() const

@@ -26,6 +26,10 @@ struct TFileCache
     QString Album;                // not filled
     QImage Artwork;               // scaled to the list's picture size; null for none
     QString DisplayName;
+    // The file's size and modification time when the entry was made (UI thread): an entry whose
+    // file changed since is dropped by ForgetChanged.
+    qint64 Size = -1;
+    qint64 Modified = 0;
 };
 
 class TTrackInfoCache
@@ -46,10 +50,15 @@ public:
     void SetArtworkSize(int pixels);
     int ArtworkSize() const;
 
+    // After a rescan (UI thread): entries whose file's size or modification time changed (or that
+    // is gone) are dropped, so the next draw reads the file again. Returns how many went.
+    int ForgetChanged();
+
     // From now on no hand-over reaches onLoaded; loaders still running end on their own.
     void Detach();
 
-    // FileCacheEntries, in the order they were appended (UI thread).
+    // FileCacheEntries, in the order they were appended (UI thread); a dropped entry stays here
+    // (a loader may still write it) but is no longer found.
     int EntryCount() const;
     const TFileCache &Entry(int index) const;
     // Loaders between their start and their end.

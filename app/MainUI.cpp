@@ -64,6 +64,7 @@ constexpr char32_t kGlyphMusic = 0xE8D6;
 constexpr char32_t kGlyphAdd = 0xECC8;
 constexpr char32_t kGlyphDelete = 0xECC9;
 constexpr char32_t kGlyphMore = 0xE712;
+constexpr char32_t kGlyphUpdate = 0xE895;
 
 FXButton *IconButton(QWidget *parent, char32_t glyph, const QString &hint)
 {
@@ -99,6 +100,25 @@ void SetMarkerColor(FXIconView *marker, FXColor color)
         return;
     marker->CustomColors()->SetAccent(color);
     marker->UpdateTheme(false);
+}
+
+// A planned update: a blue apart from the copy's green and the deletion's orange, lighter on the
+// dark look so it reads as well as they do.
+void ShowUpdateMarker(FXIconView *marker)
+{
+    marker->setVisible(true);
+    marker->Image()->SetGlyphs(IconGlyph(kGlyphUpdate));
+    SetMarkerColor(marker, ThemeManager->DarkTheme() ? MakeColor(77, 166, 255) : MakeColor(0, 110, 220));
+}
+
+FXIconView *MarkerView()
+{
+    auto *marker = new FXIconView;
+    marker->SetUseAccentAsForeground(true);
+    marker->CustomColors()->SetEnabled(true);
+    marker->SetScale(0.7);
+    marker->setGeometry(110, 6, 28, 28);
+    return marker;
 }
 
 void SetMargins(FXWindowsControl *c, int left, int top, int right, int bottom)
@@ -431,6 +451,10 @@ void TForm1::BuildPane(bool library)
         FXTextBox9->SetElipsis(true);
         FXTextBox9->setGeometry(80, 0, 60, 40);
         list->AddControlToItem(FXTextBox9);
+        // Shown when the track's copy on the drive is to be updated.
+        FXIconView6 = MarkerView();
+        FXIconView6->setVisible(false);
+        list->AddControlToItem(FXIconView6);
         list->OnBeforeDrawItem = [this](QWidget *s, int i, const QRect &r, QPainter &c) {
             FXLinearControlList2BeforeDrawItem(s, i, r, c);
         };
@@ -474,11 +498,7 @@ void TForm1::BuildPane(bool library)
         FXTextBox8->setGeometry(48, 0, 60, 40);
         list->AddControlToItem(FXTextBox8);
         // The plan marker: its glyph in its own accent colour (set per item).
-        FXIconView5 = new FXIconView;
-        FXIconView5->SetUseAccentAsForeground(true);
-        FXIconView5->CustomColors()->SetEnabled(true);
-        FXIconView5->SetScale(0.7);
-        FXIconView5->setGeometry(110, 6, 28, 28);
+        FXIconView5 = MarkerView();
         list->AddControlToItem(FXIconView5);
         list->OnBeforeDrawItem = [this](QWidget *s, int i, const QRect &r, QPainter &c) {
             FXLinearControlList1BeforeDrawItem(s, i, r, c);
@@ -561,6 +581,7 @@ void TForm1::FormCreate()
     s.DriveFiles.Clear();
     s.FilesToAdd.Clear();
     s.FilesToDelete.Clear();
+    s.FilesToUpdate.Clear();
     CloseDrive();
     FXButton3->setVisible(!s.LastLoadedDrive.isEmpty());
     FXLayout8->setVisible(!s.LastLoadedDrive.isEmpty());
@@ -944,10 +965,19 @@ void TForm1::FXLinearControlList2BeforeDrawItem(QWidget *, int AIndex, const QRe
     QString name;
     QImage picture;
     GetFileCache(path, name, picture);
-    FXTextBox9->setGeometry(80, 0, std::max(10, ARect.width() - 88), ARect.height());
+    const bool wanted = s.WantedFiles.Contains(path);
+    // The ticked track whose copy on the drive is to be replaced by it.
+    const QString local = wanted && s.FilesToUpdate.Count() > 0 ? LibraryFileToLocal(s, path) : QString();
+    const bool update = !local.isEmpty() && s.FilesToUpdate.Contains(local)
+                        && WantedTrackNamed(s, local.mid(s.DrivePath.size())) == path;
+    FXTextBox9->setGeometry(80, 0, std::max(10, ARect.width() - (update ? 128 : 88)), ARect.height());
     FXTextBox9->SetText(name);
     ShowTrackPicture(FXIconView4, picture);
-    FXCheckBox1->SetChecked(s.WantedFiles.Contains(path));
+    FXIconView6->setGeometry(ARect.width() - 40, 6, 28, 28);
+    FXIconView6->setVisible(false);
+    if (update)
+        ShowUpdateMarker(FXIconView6);
+    FXCheckBox1->SetChecked(wanted);
 }
 
 void TForm1::FXLinearControlList1BeforeDrawItem(QWidget *, int AIndex, const QRect &ARect, QPainter &)
@@ -974,6 +1004,8 @@ void TForm1::FXLinearControlList1BeforeDrawItem(QWidget *, int AIndex, const QRe
         FXIconView5->Image()->SetGlyphs(IconGlyph(kGlyphDelete));
         SetMarkerColor(FXIconView5, MakeColor(255, 69, 0));
     }
+    if (s.FilesToUpdate.Contains(path))
+        ShowUpdateMarker(FXIconView5);
 }
 
 void TForm1::FXLinearControlList2ItemDoubleClick(QWidget *)
@@ -1099,6 +1131,7 @@ void TForm1::CloseTask()
 
 void TForm1SyncUI::QuickMessage(const QString &title, const QString &text) { AppQuickMessage(title, text); }
 bool TForm1SyncUI::QuickQuestion(const QString &title, const QString &text) { return AppQuickQuestion(title, text); }
+bool TForm1SyncUI::QuickRiskyQuestion(const QString &title, const QString &text) { return AppQuickRiskyQuestion(title, text); }
 int TForm1SyncUI::QuickChoice(const QString &title, const QString &text, const QStringList &buttons)
 {
     return AppQuickChoice(title, text, buttons);
@@ -1151,6 +1184,9 @@ void TForm1SyncUI::ScanStarted(TSyncSide side)
 
 void TForm1SyncUI::ScanEnded(TSyncSide side)
 {
+    // Re-tagged or replaced tracks show their new title and picture.
+    if (F.FFileCache)
+        F.FFileCache->ForgetChanged();
     F.SetEnableControls(true);
     ShowScanProgress(side, false);
 }

@@ -34,6 +34,7 @@ public:
     explicit TForm1SyncUI(TForm1 &form) : F(form) {}
     void QuickMessage(const QString &title, const QString &text) override;
     bool QuickQuestion(const QString &title, const QString &text) override;
+    bool QuickRiskyQuestion(const QString &title, const QString &text) override;
     int QuickChoice(const QString &title, const QString &text, const QStringList &buttons) override;
     void TaskShow() override;
     void TaskClose() override;
@@ -119,6 +120,7 @@ public:
     FXLinearControlList *FXLinearControlList2;
     FXCheckBox *FXCheckBox1;
     FXIconView *FXIconView4;
+    FXIconView *FXIconView6;  // the update marker of a library track
     FXTextBox *FXTextBox9;
     FXProgress *FXProgress1;
     VFX::Layouts::FXLayout *FXLayout15, *FXLayout21, *FXLayout18;

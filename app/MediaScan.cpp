@@ -122,6 +122,13 @@ void RunScan(TAppState &state, ISyncUI &ui, TSyncSide side, TSortedStringList &l
     };
     if (side == TSyncSide::Drive)
         state.DriveRootIdentity = platform::IdentityOf(root);
+    // A library on a disk not mounted today is an empty library, not an error: the plan then
+    // deletes nothing (LibraryUnavailable) and the opening of a drive goes on to read it.
+    if (side == TSyncSide::Library && !root.isEmpty() && !platform::DirectoryExists(root)) {
+        ui.PlanChanged();
+        ui.ScanEnded(side);
+        return;
+    }
     try {
         GetMediaFiles(root, list, progress, state.Extensions,
                       side == TSyncSide::Library ? &state.LibraryDuplicates : nullptr, runLong,

@@ -38,6 +38,7 @@ platform::WalkOptions DriveWalk();
 // Scans LibraryPath into LibraryFiles (and rebuilds FlattenedIndex) / DrivePath into DriveFiles
 // (recording the root's identity in DriveRootIdentity), with progress in the pane. On failure the pane is restored and the error rethrown; a close
 // request during the scan aborts it (EAbort) without touching the list again.
+// A library folder that does not exist (a disk not mounted) leaves the library empty, no error.
 void LoadTreeLibrary(TAppState &state, ISyncUI &ui);
 void LoadTreeDrive(TAppState &state, ISyncUI &ui);
 

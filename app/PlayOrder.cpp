@@ -7,6 +7,7 @@
 #include "Platform.Files.h"
 #include "Platform.SortedStringList.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -95,15 +96,38 @@ void RemoveFillers(const QString &drivePath)
             platform::DeleteFile(drivePath + e.Name);
 }
 
+// A track's access and modification times. Some drivers (fusefat) stamp a renamed file with the
+// time of the rename; a track's date tells whether its copy is current, so it is put back.
+struct TTimes
+{
+    timespec Times[2];
+};
+using TTrackTimes = QHash<QString, TTimes>;
+
+void KeepTimes(const QString &path, const QString &name, TTrackTimes &times)
+{
+    struct stat st;
+    if (::lstat(platform::NativeName(path).constData(), &st) == 0)
+        times.insert(name, TTimes{{st.st_atim, st.st_mtim}});
+}
+
+void RestoreTimes(const QString &path, const QString &name, const TTrackTimes &times)
+{
+    const auto it = times.find(name);
+    if (it != times.end())
+        ::utimensat(AT_FDCWD, platform::NativeName(path).constData(), it->Times, AT_SYMLINK_NOFOLLOW);
+}
+
 // Moves names from one folder to the other, in the order given. Stops at the first rename that
 // fails and rethrows it; moved says how many went.
-void MoveAll(const QString &from, const QString &to, const QStringList &names, int &moved,
+void MoveAll(const QString &from, const QString &to, const QStringList &names, int &moved, TTrackTimes &times,
              const std::function<void(const QString &)> &before)
 {
     moved = 0;
     for (const QString &name : names) {
         if (before)
             before(name);
+        KeepTimes(from + name, name, times);
         platform::RenameNoReplace(from + name, to + name);
         ++moved;
     }
@@ -111,7 +135,7 @@ void MoveAll(const QString &from, const QString &to, const QStringList &names, i
 
 // Moves back what is in the sort folder, in list order, trying every track even when one fails;
 // rethrows the first failure at the end.
-int MoveBackInOrder(const QString &drivePath, const QStringList &names, int &renames,
+int MoveBackInOrder(const QString &drivePath, const QStringList &names, int &renames, const TTrackTimes &times,
                     const std::function<void(const QString &)> &before)
 {
     std::exception_ptr first;
@@ -122,6 +146,7 @@ int MoveBackInOrder(const QString &drivePath, const QStringList &names, int &ren
             if (before)
                 before(name);
             platform::RenameNoReplace(folder + name, drivePath + name);
+            RestoreTimes(drivePath + name, name, times);
             ++back;
             ++renames;
         } catch (...) {
@@ -200,9 +225,10 @@ TSortResult SortRootTracks(const QString &drivePath, const QStringList &extensio
 
         MakeFolder(folder);
         int out = 0;
+        TTrackTimes times;
         std::exception_ptr error;
         try {
-            MoveAll(drivePath, folder, moving, out, report);
+            MoveAll(drivePath, folder, moving, out, times, report);
         } catch (const EAbort &) {
             result.Canceled = true;
         } catch (...) {
@@ -225,7 +251,7 @@ TSortResult SortRootTracks(const QString &drivePath, const QStringList &extensio
                 progress.Step(step, steps, name);
         };
         try {
-            MoveBackInOrder(drivePath, moving.mid(0, out), result.Renames, reportBack);
+            MoveBackInOrder(drivePath, moving.mid(0, out), result.Renames, times, reportBack);
             RemoveFillers(drivePath);
             RemoveFolder(folder);
         } catch (...) {
@@ -280,8 +306,12 @@ int FinishInterruptedSort(const QString &drivePath)
                            EEXIST);
         waiting.append(e.Name);
     }
+    // Their times as they wait: the rename into the folder may have stamped them already.
+    TTrackTimes times;
+    for (const QString &name : waiting)
+        KeepTimes(folder + name, name, times);
     int renames = 0;
-    const int back = MoveBackInOrder(drivePath, waiting, renames, {});
+    const int back = MoveBackInOrder(drivePath, waiting, renames, times, {});
     RemoveFolder(folder);
     return back;
 }

@@ -235,6 +235,13 @@ bool TSelectUSBForm::eventFilter(QObject *o, QEvent *e)
             FXLinearControlList1ItemDoubleClick(FXLinearControlList1);
             return true;
         }
+        // The list moves its current row on the arrow keys without telling: the row it lands on
+        // is the one chosen, as a click would make it.
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right) {
+            static_cast<QObject *>(FXLinearControlList1)->event(e);
+            FXLinearControlList1ItemSelect(FXLinearControlList1);
+            return true;
+        }
     }
     return FXDialogForm::eventFilter(o, e);
 }

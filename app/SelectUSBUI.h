@@ -52,7 +52,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent *e) override;
-    // Enter on the list's current row chooses it, as a double click does.
+    // Keys on the list: a row reached with the arrows is selected ("Select" follows), Enter on it
+    // chooses it, as a double click does.
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:

@@ -1,9 +1,13 @@
 #include "SyncModel.h"
 
 #include "AppState.h"
+#include "CopyCompare.h"
 #include "DriveConfig.h"
 #include "MediaScan.h"
 #include "SyncUI.h"
+#include "Platform.FileNames.h"
+
+#include <QLocale>
 
 #include <QSet>
 #include <QStringMatcher>
@@ -32,9 +36,10 @@ bool IsWanted(const TAppState &state, const QString &libraryFile)
     return state.WantedFiles.Contains(libraryFile);
 }
 
-void FlipWanted(TAppState &state, const QString &libraryFile)
+namespace {
+// The selection and the plan's copies and deletions after one tick.
+void FlipWantedOnly(TAppState &state, const QString &libraryFile, const QString &local)
 {
-    const QString local = LibraryFileToLocal(state, libraryFile);
     if (!IsWanted(state, libraryFile)) {
         state.WantedFiles.Add(libraryFile);
         if (!state.DriveFiles.Contains(local))
@@ -57,6 +62,15 @@ void FlipWanted(TAppState &state, const QString &libraryFile)
             state.FilesToAdd.Delete(at);
     }
 }
+} // namespace
+
+void FlipWanted(TAppState &state, const QString &libraryFile)
+{
+    const QString local = LibraryFileToLocal(state, libraryFile);
+    FlipWantedOnly(state, libraryFile, local);
+    // The copy on the drive is now of another track, to be deleted, or no longer so.
+    RefreshUpdate(state, local);
+}
 
 void RebuildWantedItems(TAppState &state, ISyncUI &ui)
 {
@@ -77,6 +91,7 @@ void RebuildComparison(TAppState &state, ISyncUI &ui)
 {
     state.FilesToAdd.Clear();
     state.FilesToDelete.Clear();
+    state.FilesToUpdate.Clear();
     ui.PlanChanged();
     QStringList add;
     for (const QString &w : state.WantedFiles.Strings()) {
@@ -85,15 +100,35 @@ void RebuildComparison(TAppState &state, ISyncUI &ui)
             add.append(local);
     }
     QStringList remove;
-    for (const QString &d : state.DriveFiles.Strings()) {
-        bool inLibrary = false;
-        LibraryFileOf(state, d, inLibrary);
-        if (!inLibrary)
-            remove.append(d);
-    }
+    // A library that is not there (a disk not mounted, another folder) is not a reason to empty
+    // the drive.
+    if (!LibraryUnavailable(state))
+        for (const QString &d : state.DriveFiles.Strings()) {
+            bool inLibrary = false;
+            LibraryFileOf(state, d, inLibrary);
+            if (!inLibrary)
+                remove.append(d);
+        }
     state.FilesToAdd.AddStrings(add);
     state.FilesToDelete.AddStrings(remove);
+    RebuildUpdates(state);
     ui.PlanChanged();
+}
+
+bool LibraryUnavailable(const TAppState &state)
+{
+    return state.LibraryFiles.Count() == 0 && state.DriveFiles.Count() > 0;
+}
+
+void ReportLibraryUnavailable(const TAppState &state, ISyncUI &ui)
+{
+    const QString folder = state.LibraryPath.isEmpty() ? QStringLiteral("(none chosen)") : platform::DisplayName(state.LibraryPath);
+    ui.QuickMessage(QStringLiteral("Library unavailable"),
+                    QStringLiteral("The library folder %1 is missing or holds no tracks, while the USB drive holds %2. "
+                                   "Nothing on the drive is planned for deletion, and nothing is written to it.\n\n"
+                                   "Connect the disk that holds the library, or choose the library folder again.")
+                        .arg(folder, QLocale(QLocale::English).toString(state.DriveFiles.Count())
+                                         + (state.DriveFiles.Count() == 1 ? QStringLiteral(" track") : QStringLiteral(" tracks"))));
 }
 
 namespace {

@@ -15,8 +15,14 @@ void FlipWanted(TAppState &state, const QString &libraryFile);
 // WantedFiles := the library tracks whose copy is on the drive.
 void RebuildWantedItems(TAppState &state, ISyncUI &ui);
 // FilesToAdd := wanted tracks missing on the drive; FilesToDelete := drive files whose library
-// track does not exist. A present but unwanted track is marked only by FlipWanted.
+// track does not exist, none while the library is unavailable; FilesToUpdate := copies whose
+// wanted track changed (RebuildUpdates). A present but unwanted track is marked only by FlipWanted.
 void RebuildComparison(TAppState &state, ISyncUI &ui);
+// The library scan found no track while the drive holds some: the library folder is missing
+// (a disk not mounted), empty, or the wrong one. Nothing on the drive is planned for deletion then.
+bool LibraryUnavailable(const TAppState &state);
+// Says so ("Library unavailable"), with the library folder and the tracks on the drive.
+void ReportLibraryUnavailable(const TAppState &state, ISyncUI &ui);
 
 // The wanted library track whose copy is named flattenedName on the drive (the first in list
 // order when several share the name); empty when none is wanted.

@@ -31,7 +31,7 @@ QString SourceOfCopy(const TAppState &state, const QString &target)
 TSyncPlan BuildPlan(const TAppState &state)
 {
     TSyncPlan plan;
-    plan.Operations.reserve(state.FilesToDelete.Count() + state.FilesToAdd.Count());
+    plan.Operations.reserve(state.FilesToDelete.Count() + state.FilesToAdd.Count() + state.FilesToUpdate.Count());
     int order = 0;
     for (const QString &target : state.FilesToDelete.Strings())
         plan.Operations.append({TPlanKind::Delete, QString(), target, platform::FileSize(target), order++});
@@ -39,6 +39,11 @@ TSyncPlan BuildPlan(const TAppState &state)
     for (const QString &target : state.FilesToAdd.Strings()) {
         const QString source = SourceOfCopy(state, target);
         plan.Operations.append({TPlanKind::Copy, source, target, platform::FileSize(source), order++});
+    }
+    order = 0;
+    for (const QString &target : state.FilesToUpdate.Strings()) {
+        const QString source = SourceOfCopy(state, target);
+        plan.Operations.append({TPlanKind::Update, source, target, platform::FileSize(source), order++});
     }
     return plan;
 }

@@ -8,12 +8,13 @@
 
 struct TAppState;
 
-enum class TPlanKind { Delete, Copy };
+// An update copies a changed library track over its copy on the drive, under the same name.
+enum class TPlanKind { Delete, Copy, Update };
 
 struct TPlannedOperation
 {
     TPlanKind Kind = TPlanKind::Copy;
-    QString Source;    // a copy's library file, as found by the scan (its bytes kept); empty for a deletion
+    QString Source;    // a copy's or update's library file, as found by the scan (its bytes kept); empty for a deletion
     QString Target;    // the file on the drive, full path
     qint64 Size = -1;  // bytes copied, or of the file deleted; -1 when there is no such file now
     int Order = 0;     // position among the operations of its kind, in the drive list's order
@@ -22,7 +23,8 @@ struct TPlannedOperation
 
 struct TSyncPlan
 {
-    // Deletions first, in the drive list's order, then copies in the order they are to land.
+    // Deletions first, in the drive list's order, then copies in the order they are to land, then
+    // updates in the drive list's order (each replaces its copy where it stands).
     QList<TPlannedOperation> Operations;
 
     QList<TPlannedOperation> OfKind(TPlanKind kind) const;
@@ -30,8 +32,8 @@ struct TSyncPlan
 };
 
 // The plan the present selection asks for: a deletion per entry of FilesToDelete, a copy per entry
-// of FilesToAdd with its source worked out once (of tracks sharing a name, the ticked one). Reads
-// the files' sizes; changes nothing.
+// of FilesToAdd with its source worked out once (of tracks sharing a name, the ticked one), an
+// update per entry of FilesToUpdate. Reads the files' sizes; changes nothing.
 TSyncPlan BuildPlan(const TAppState &state);
 
 // The library file a planned copy's target is made from: of tracks sharing the name, the wanted

@@ -38,6 +38,9 @@ public:
     virtual void QuickMessage(const QString &title, const QString &text) = 0;
     virtual bool QuickQuestion(const QString &title, const QString &text) = 0;
     virtual int QuickChoice(const QString &title, const QString &text, const QStringList &buttons) = 0;
+    // A question whose Yes does harm that cannot be undone: No is the default button (Enter) and
+    // the answer to Escape. The default asks QuickQuestion.
+    virtual bool QuickRiskyQuestion(const QString &title, const QString &text) { return QuickQuestion(title, text); }
 
     // The task window, one at a time, shown without blocking over the main window.
     virtual void TaskShow() = 0;

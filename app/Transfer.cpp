@@ -12,7 +12,9 @@
 #include "SyncUI.h"
 #include "USBDrives.h"
 
+#include <QDir>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 namespace {
@@ -73,6 +75,8 @@ struct PlannedCopy
 {
     QString Target;
     qint64 Size;
+    bool Update;  // replaces a copy of the same name: no new name in the root, one more set aside
+    qint64 Replaced;  // an update's old copy, freed once the new one has landed
 };
 
 } // namespace
@@ -87,8 +91,9 @@ QStringList CheckTransferPlan(const TAppState &state, const TSyncPlan &plan, con
     QStringList problems;
     QList<PlannedCopy> copies;
     for (const TPlannedOperation &op : plan.Operations) {
-        if (op.Kind == TPlanKind::Copy && op.Size >= 0)  // a missing source is skipped by the copy anyway
-            copies.append({op.Target, op.Size});
+        if (op.Kind != TPlanKind::Delete && op.Size >= 0)  // a missing source is skipped by the copy anyway
+            copies.append({op.Target, op.Size, op.Kind == TPlanKind::Update,
+                           op.Kind == TPlanKind::Update ? std::max<qint64>(platform::FileSize(op.Target), 0) : 0});
     }
 
     QStringList tooLong;
@@ -129,11 +134,16 @@ QStringList CheckTransferPlan(const TAppState &state, const TSyncPlan &plan, con
         if ((volume.FatBits != 0 || volume.ExFat) && !copies.isEmpty()) {
             const int tempEntries = FolderEntries(volume, platform::LongestTempName());
             qint64 rootEntries = tempEntries;
-            for (const PlannedCopy &c : copies)
-                rootEntries += FolderEntries(volume, FileNamePart(c.Target));
+            qint64 updates = 0;
+            for (const PlannedCopy &c : copies) {
+                if (!c.Update)
+                    rootEntries += FolderEntries(volume, FileNamePart(c.Target));
+                updates += c.Update;
+            }
             const bool fixedRoot = volume.FatBits == 12 || volume.FatBits == 16;  // checked by entries below
             rootGrowth = fixedRoot ? 0 : InClusters(rootEntries * 32, cluster);
-            const qint64 stagingEntries = (needStaging ? 2 : 0) + qint64(copies.size()) * tempEntries;  // with . and ..
+            // With . and .., and the old copy an update sets aside there while the new one lands.
+            const qint64 stagingEntries = (needStaging ? 2 : 0) + (qint64(copies.size()) + updates) * tempEntries;
             staging = InClusters(stagingEntries * 32, cluster);
         }
         qint64 available = volume.FreeBytes + freed - driveFile - staging - rootGrowth;
@@ -144,6 +154,8 @@ QStringList CheckTransferPlan(const TAppState &state, const TSyncPlan &plan, con
             needed += size;
             if (needed > available)
                 notFitting.append(ShownName(c.Target));
+            // The old copy stays until the new one has landed.
+            available += InClusters(c.Replaced, cluster);
         }
         if (!notFitting.isEmpty())
             problems.append(QStringLiteral("The planned copies need %1 but the drive has %2 free. These tracks would not fit:\n")
@@ -166,6 +178,8 @@ QStringList CheckTransferPlan(const TAppState &state, const TSyncPlan &plan, con
         used += FatEntries(platform::LongestTempName());
         QStringList notFitting;
         for (const PlannedCopy &c : copies) {
+            if (c.Update)
+                continue;  // its entries are given back before the new copy takes its name
             used += FatEntries(FileNamePart(c.Target));
             if (used > volume.RootEntries)
                 notFitting.append(ShownName(c.Target));
@@ -351,14 +365,17 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
         // A planned track whose library file is gone is skipped; it stays planned.
         if (!platform::FileSizeAndTime(op.Source, source.Size, source.Modified))
             return;
-        ui.RunBlocking([&] { copier.Copy(op.Source, op.Target); });
+        // An update replaces the copy only once the new one is on the medium (set aside, land,
+        // delete: FAT cannot replace in one rename).
+        ui.RunBlocking([&] { copier.Copy(op.Source, op.Target, op.Kind == TPlanKind::Update); });
         written.append({op, source});
         reportLanded();
     };
     const QList<TStage> stages = {
         {QStringLiteral("deleting files"), QStringLiteral("Deleting file %1/%2 (%3)"), plan.OfKind(TPlanKind::Delete),
          carryOutDelete, {}},
-        {QStringLiteral("copying files"), QStringLiteral("Copying file %1/%2 (%3)"), plan.OfKind(TPlanKind::Copy),
+        {QStringLiteral("copying files"), QStringLiteral("Copying file %1/%2 (%3)"),
+         plan.OfKind(TPlanKind::Copy) + plan.OfKind(TPlanKind::Update),
          carryOutCopy,
          [&] {
              ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
@@ -515,10 +532,70 @@ void FinishSortAfterPull(TAppState &state, ISyncUI &ui)
     }
 }
 
+void ClearStagingLeftovers(const TAppState &state)
+{
+    const QString staging = state.DrivePath + kStagingFolder + QLatin1Char('/');
+    if (state.DrivePath.isEmpty() || !platform::DirectoryExists(staging))
+        return;
+    platform::FolderLock lock;
+    if (!lock.TryLock(state.DrivePath))
+        return;  // a writer is at work there
+    QStringList leftovers;
+    for (const platform::FolderEntry &e : platform::ListFolder(staging))
+        if (e.Kind == platform::EntryKind::File && e.Name.startsWith(QStringLiteral(".vtr"))
+            && e.Name.endsWith(QStringLiteral(".tmp")))
+            leftovers.append(staging + e.Name);
+
+    // An update cut short between setting the old copy aside and naming the new one left the
+    // track without its name. The old copy is whole and has the size its record gives: it gets its
+    // name back, when no other missing copy has that size.
+    QHash<qint64, QStringList> missingBySize;
+    if (!state.LibraryPath.isEmpty())
+        for (const TCopySource &c : state.CopySources) {
+            const QString name = state.DrivePath + FlattenedName(state, state.LibraryPath + c.Path);
+            if (!platform::FileExists(name) && !missingBySize[c.Size].contains(name))
+                missingBySize[c.Size].append(name);
+        }
+    for (const QString &leftover : std::as_const(leftovers)) {
+        const auto it = missingBySize.find(platform::FileSize(leftover));
+        if (it == missingBySize.end() || it->size() != 1 || platform::FileExists(it->first()))
+            continue;
+        try {
+            platform::RenameNoReplace(leftover, it->first());
+        } catch (const EOSError &) {
+            // Left to be removed below; the track is planned as a copy again.
+        }
+    }
+    for (const QString &leftover : std::as_const(leftovers)) {
+        if (!platform::FileExists(leftover))
+            continue;
+        try {
+            platform::DeleteFileBelow(state.DrivePath, leftover);
+        } catch (const EOSError &) {
+            // A write-protected stick keeps them; the next write clears its staging folder anyway.
+        }
+    }
+    QDir().rmdir(staging);  // stays when something else is in it
+}
+
+QString BigDeletionText(int deletions, int tracksOnDrive)
+{
+    if (deletions * 2 <= tracksOnDrive && deletions <= kBigDeletion)
+        return {};
+    const QLocale english(QLocale::English);
+    return QStringLiteral("This will delete %1 of %2 tracks on the USB drive.")
+        .arg(english.toString(deletions), english.toString(tracksOnDrive));
+}
+
 bool TransferToDrive(TAppState &state, ISyncUI &ui)
 {
     if (!ReadyToWrite(state, ui))
         return false;
+    // Nothing to copy from, and the drive file's list of tracks left out would be lost.
+    if (LibraryUnavailable(state)) {
+        ReportLibraryUnavailable(state, ui);
+        return false;
+    }
     const TSyncPlan plan = BuildPlan(state);
     const QStringList problems = CheckTransferPlan(state, plan, platform::QueryVolume(state.DrivePath, state.Drives));
     if (!problems.isEmpty()) {
@@ -539,9 +616,12 @@ bool TransferToDrive(TAppState &state, ISyncUI &ui)
                                        "is copied:\n")
                             + TrackList(lines));
     }
-    if (!ui.QuickQuestion(QStringLiteral("Start writing to disk?"),
-                          QStringLiteral("Are you sure you want to begin the transfer? All files marked for deletion will be "
-                                         "removed, and the new files will be copied")))
+    const QString title = QStringLiteral("Start writing to disk?");
+    const QString question = QStringLiteral("Are you sure you want to begin the transfer? All files marked for deletion will "
+                                            "be removed, and the new files will be copied");
+    const QString warning = BigDeletionText(plan.Count(TPlanKind::Delete), state.DriveFiles.Count());
+    if (!(warning.isEmpty() ? ui.QuickQuestion(title, question)
+                            : ui.QuickRiskyQuestion(title, warning + QStringLiteral("\n\n") + question)))
         return false;
     // The drive may have been swapped while the question was open.
     if (!ReadyToWrite(state, ui))

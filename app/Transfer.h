@@ -44,8 +44,22 @@ void ReconcileAfterWrite(TAppState &state, ISyncUI &ui, TWriteOutcome outcome, T
 // error is rethrown after the reconcile; false when the drive was busy or changed.
 bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui);
 
+// What a write cut short (a pulled stick, a crash) left in the drive's staging folder: copies not
+// landed, and the old copy an update had set aside before the new one took its name. That old
+// copy gets its name back (found by the size its "Copy sources" record gives, when that names one
+// missing copy); the rest is removed. Nothing is done while another writer holds the drive; the
+// folder goes when empty. Needs the drive file read (CopySources).
+void ClearStagingLeftovers(const TAppState &state);
+
+// More deletions than this, or more than half the tracks on the drive, are said before writing.
+constexpr int kBigDeletion = 100;
+// "This will delete 812 of 1,204 tracks on the USB drive." when the plan deletes more than half of
+// the tracks on the drive or more than kBigDeletion; empty otherwise.
+QString BigDeletionText(int deletions, int tracksOnDrive);
+
 // The whole "Write to disk". Returns true when the transfer ran to its end; false when the plan
-// check refused it or the user did not confirm. Name clashes are told before the question; the
+// check refused it, the library is unavailable, or the user did not confirm (a big deletion is
+// said in the question, which then defaults to No). Name clashes are told before the question; the
 // rest of the plan goes on. A cancel reloads the drive and throws EAbort; an
 // error closes the task window, rescans the drive, rebuilds the plan and rethrows.
 bool TransferToDrive(TAppState &state, ISyncUI &ui);

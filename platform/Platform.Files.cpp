@@ -654,13 +654,16 @@ void StagedCopy::Land()
         if (!LandReplacing(temp_, dst_, folder_, device_))
             Fail(what_, errno);
         guard_.release();
-        return;
+    } else {
+        if (RenameNoReplaceNative(temp_.constData(), dst_.constData(), device_) != 0)
+            Fail(what_, errno);
+        // The folder is not synced: should the rename not reach the medium, a pulled stick holds
+        // the temporary name, never a broken file under the track's name.
+        guard_.release();
     }
-    if (RenameNoReplaceNative(temp_.constData(), dst_.constData(), device_) != 0)
-        Fail(what_, errno);
-    // The folder is not synced: should the rename not reach the medium, a pulled stick holds the
-    // temporary name, never a broken file under the track's name.
-    guard_.release();
+    // fusefat stamps a renamed file with the time of the rename: the track's date is set again
+    // under its name, so the next comparison finds the copy as it was made.
+    ::utimensat(AT_FDCWD, dst_.constData(), times_, 0);
 }
 
 } // namespace

@@ -53,6 +53,7 @@ constexpr IconMapping kIconTable[] = {
     {0xEA3A, 0xEF4A, "circle"},                 // filled circle (success page, under a check)
     {0xECC8, 0xE148, "add_circle_outline"},     // planned copy
     {0xECC9, 0xE15D, "remove_circle_outline"},  // planned deletion
+    {0xE895, 0xE627, "sync"},                   // planned update
     {0xECE4, 0xE14B, "block"},                  // "Halt"
     {0xF259, 0xE5C3, "apps"},                   // running processes page
     {0xF2A8, 0xE046, "snooze"},                 // "Snooze"

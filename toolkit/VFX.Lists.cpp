@@ -649,7 +649,6 @@ int FXDrawList::NextVisible(int From, bool Forward) const
     return -1;
 }
 
-// A keyboard move selects as a click does: the list's owner hears of it.
 void FXDrawList::KeyMove(bool Forward, bool Shift)
 {
     const int target = NextVisible(FItemIndex, Forward);
@@ -666,16 +665,11 @@ void FXDrawList::KeyMove(bool Forward, bool Shift)
         }
         StoreItemIndex(target);
         Redraw();
-        if (OnItemSelect)
-            OnItemSelect(this);
         return;
     }
     if (!Forward && FItemIndex <= 0)
         return;
-    const int previous = FItemIndex;
     SetItemIndex(target);
-    if (FItemIndex != previous && OnItemSelect)
-        OnItemSelect(this);
 }
 
 void FXDrawList::keyPressEvent(QKeyEvent *e)

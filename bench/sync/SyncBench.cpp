@@ -1,7 +1,9 @@
 // Figures of the sync engine: scan against a bare listing, the model at 10,000 and 100,000
-// tracks, the search filter, and a transfer against cp + sync.
-// Usage: sync_bench [scan|model|search|transfer ...]   (all when none is named)
+// tracks, the search filter, a transfer against cp + sync, and the comparison of copies with their
+// library files on real files.
+// Usage: sync_bench [scan|model|search|transfer|updates ...]   (all when none is named)
 #include "AppState.h"
+#include "CopyCompare.h"
 #include "DriveConfig.h"
 #include "MediaScan.h"
 #include "Platform.Files.h"
@@ -283,12 +285,56 @@ void Transfer()
 
 } // namespace
 
+// What the comparison of every copy with its library file adds to a rebuilt plan: real files on
+// both sides (a folder stick on the same disk), every track on the stick, none changed.
+void Updates()
+{
+    for (const int count : {5000, 20000}) {
+        QTemporaryDir work;
+        TAppState s;
+        TBenchUI ui;
+        s.LibraryPath = work.path() + "/lib/";
+        s.DrivePath = work.path() + "/stick/";
+        QDir().mkpath(s.DrivePath);
+        QStringList lib;
+        for (int i = 0; i < count; ++i)
+            lib.append(s.LibraryPath + TrackPath(i));
+        QStringList drive;
+        for (const QString &f : lib) {
+            QDir().mkpath(QFileInfo(f).path());
+            QFile out(f);
+            out.open(QIODevice::WriteOnly);
+            out.write("x");
+            out.close();
+            const QString copy = LibraryFileToLocal(s, f);
+            QFile::copy(f, copy);  // within FAT's two seconds of its library file
+            drive.append(copy);
+        }
+        s.LibraryFiles.AddStrings(lib);
+        RebuildFlattenedIndex(s);
+        s.DriveFiles.AddStrings(drive);
+        RebuildWantedItems(s, ui);
+        double whole = 1e9, compare = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer t;
+            t.start();
+            RebuildComparison(s, ui);
+            whole = std::min(whole, Seconds(t));
+            t.restart();
+            RebuildUpdates(s);
+            compare = std::min(compare, Seconds(t));
+        }
+        std::printf("updates: %6d copies: rebuilt comparison %.3f s, of which comparing the copies %.3f s (%d to update)\n",
+                    count, whole, compare, s.FilesToUpdate.Count());
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList parts = app.arguments().mid(1);
     if (parts.isEmpty())
-        parts = {"scan", "model", "search", "transfer"};
+        parts = {"scan", "model", "search", "transfer", "updates"};
     for (const QString &p : parts) {
         if (p == "scan")
             Scan();
@@ -298,6 +344,8 @@ int main(int argc, char **argv)
             Search();
         else if (p == "transfer")
             Transfer();
+        else if (p == "updates")
+            Updates();
         std::fflush(stdout);
     }
     return 0;

@@ -3,9 +3,11 @@
 #include "VFX.Button.h"
 #include "VFX.Lists.h"
 #include "VFX.TextBox.h"
+#include "Vtr.Tag.GenericEncodeEditor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -110,4 +112,13 @@ QPoint ItemPoint(FXLinearControlList *list, int index, int x)
 {
     const QRect r = list->GetItemDisplayRect(index);
     return QPoint(r.left() + x, r.center().y());
+}
+
+bool RetitleTrack(const QString &path, const QString &title)
+{
+    auto editor = TGenericEncodingEditor::CreateNew(QLatin1Char('.') + QFileInfo(path).suffix());
+    if (!editor || editor->LoadFromFile(path) != TEncodingProcessStatus::Success)
+        return false;
+    editor->SetTitle(title);
+    return editor->SaveToFile(path) == TEncodingProcessStatus::Success;
 }

@@ -52,3 +52,6 @@ void ClickButton(QWidget *dialog, const QString &text);
 bool WaitUntil(const std::function<bool()> &pred, int ms = 10000);
 // Point inside item i of a list: x from the item's left.
 QPoint ItemPoint(FXLinearControlList *list, int index, int x);
+// Gives a library track a new title through the tag editor, as a user's tag program would; false
+// when the editor cannot read or write it.
+bool RetitleTrack(const QString &path, const QString &title);

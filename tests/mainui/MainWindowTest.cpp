@@ -259,6 +259,41 @@ TEST_F(MainWindowTest, FirstRunToWrittenStickAndBack)
     EXPECT_EQ(Drive()->ItemCount(), 4);
 }
 
+// Unticking three of the four tracks on the stick: the question says so with the numbers and
+// Enter answers No (the default button), so nothing is deleted; Yes deletes them.
+TEST_F(MainWindowTest, BigDeletionQuestionSaysTheNumbersAndDefaultsToNo)
+{
+    Tracks(4, 2000);
+    TModalScript script;
+    StartOnNewStick(script);
+    ClickCheckBoxes(4);
+    WriteToDisk(script);
+    ASSERT_EQ(StickTracks().size(), 4);
+    for (int i = 0; i < 3; ++i)
+        ClickCheckBox(i);
+    ASSERT_EQ(AppState().FilesToDelete.Count(), 3);
+
+    QString text;
+    script.Then([&](QWidget *dialog) {
+        auto *box = dialog->findChild<FXTextBox *>(QStringLiteral("DialogText"));
+        text = box ? box->Text() : QString();
+        FXButton *no = FindButton(dialog, "No");
+        EXPECT_TRUE(no && no->Default);
+        const QByteArray look = qgetenv("VTR_DARK_MODE");
+        EXPECT_FALSE(vtrtest::SaveScreenshot(dialog, "rovatune-big-deletion-" + QString::fromLatin1(look.isEmpty() ? "auto" : look)).isEmpty());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+    });
+    Click(form->FXButton8);
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !form->Busy(); }, 20000));
+    EXPECT_EQ(script.Titles.last(), "Start writing to disk?");
+    EXPECT_TRUE(text.startsWith("This will delete 3 of 4 tracks on the USB drive.")) << text.toStdString();
+    EXPECT_EQ(StickTracks().size(), 4);
+    EXPECT_EQ(form->TaskWindow(), nullptr);
+
+    WriteToDisk(script);
+    EXPECT_EQ(StickTracks().size(), 1);
+}
+
 // The keyboard focus stays where the user works: a scan or the task window disables the focused
 // control and a screen switch hides it, and the focus must not fall on the header's About button
 // (where the next Space would open the dialog).

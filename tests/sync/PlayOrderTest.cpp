@@ -15,9 +15,12 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <random>
 #include <unistd.h>
 
@@ -119,6 +122,8 @@ TEST_P(PlayOrderRounds, EveryWriteLeavesTheRootInListOrder)
         EXPECT_EQ(onImage, listed) << "round " << round;
         Open();
         EXPECT_EQ(ListedRootTracks(s), listed);
+        // The moves kept each copy's date: nothing looks changed to the next comparison.
+        EXPECT_EQ(BuildPlan(s).Operations.size(), 0) << "round " << round;
     }
 }
 
@@ -146,7 +151,8 @@ TEST_F(PlayOrderFat, ALongNameThatDoesNotFitAGapStillComesFirst)
     EXPECT_EQ(TracksOnImage(), QStringList({"a -- first.mp3", longName, "z -- last.mp3"}));
 }
 
-// Only the tracks from the first one out of place move, each out and back once.
+// Only the tracks from the first one out of place move, each out and back once, and keep their
+// dates (fusefat stamps a renamed file with the rename's time).
 TEST_F(PlayOrderFat, OnlyTheTracksFromTheFirstOneOutOfPlaceMove)
 {
     QStringList names;
@@ -157,12 +163,20 @@ TEST_F(PlayOrderFat, OnlyTheTracksFromTheFirstOneOutOfPlaceMove)
         written.append(names[i]);
     Put(written);
     ASSERT_EQ(FirstOutOfPlace(Tracks()), 15);
+    const QDateTime date(QDate(2021, 6, 1), QTime(12, 0, 0));
+    for (const QString &n : names) {
+        const timespec times[2] = {{date.toSecsSinceEpoch(), 0}, {date.toSecsSinceEpoch(), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (Root() + n).toUtf8().constData(), times, 0), 0);
+        ASSERT_EQ(QFileInfo(Root() + n).lastModified(), date);
+    }
 
     const TSortResult r = SortRootTracks(Root(), s.Extensions);
     EXPECT_TRUE(r.InOrder);
     EXPECT_EQ(r.TracksMoved, 5);
     EXPECT_EQ(r.Renames, 10);
     EXPECT_EQ(Tracks(), names);
+    for (const QString &n : names)
+        EXPECT_EQ(QFileInfo(Root() + n).lastModified(), date) << n.toStdString();
 }
 
 // A pull in the middle of sorting (the FUSE driver killed): the rename that meets it fails, and
@@ -231,6 +245,7 @@ TEST_F(PlayOrderFat, SortTheStickCancelReadOnlyAndFullRoot)
     ASSERT_TRUE(stick->SetReadOnly(true));
     ui = TScriptedUI();
     Open();
+    ui.Messages.clear();  // the empty library is told at the opening
     EXPECT_FALSE(SortDrive(s, ui));
     ASSERT_EQ(ui.Messages.size(), 1);
     EXPECT_TRUE(ui.Messages[0].startsWith("Play order|The tracks could not be put in play order")) << ui.Messages[0].toStdString();
@@ -260,6 +275,7 @@ TEST_F(PlayOrderFat, SortTheStickCancelReadOnlyAndFullRoot)
             break;
         ::close(fd);
     }
+    ui.Messages.clear();
     EXPECT_FALSE(SortDrive(s, ui));
     ASSERT_EQ(ui.Messages.size(), 1);
     EXPECT_TRUE(ui.Messages[0].startsWith("Play order|The tracks could not be put in play order")) << ui.Messages[0].toStdString();

@@ -107,6 +107,7 @@ TEST_F(SyncFolderSafety, AFolderSwappedForALinkAfterTheScanIsNotDeletedThrough)
     const QString home = dir.path() + "/home/Music/";
     MakeFile(home + "old/x.mp3", "mine");
     MakeFile(Root() + "old/x.mp3", "stick");
+    Track("keep.mp3");
     Open({2});
     ASSERT_EQ(s.FilesToDelete.Strings(), QStringList{Root() + "old/x.mp3"});
     ASSERT_TRUE(QDir(Root() + "old").removeRecursively());
@@ -200,6 +201,7 @@ TEST_F(SyncFolderSafety, AStickFileNamedInAnotherEncodingIsDeletedByItsBytes)
 {
     const QString raw = MakeRawFile(Root(), "bad\xff.mp3", "x");
     MakeFile(Root() + "stray.mp3");
+    Track("keep.mp3");
     Open({2});
     ASSERT_EQ(s.FilesToDelete.Count(), 2);
     ui.QuestionAnswers = {true};

@@ -75,7 +75,8 @@ void SyncStickTest::ExpectStickMatchesPlan(const TSyncPlan &plan) const
             carried.append(op);
         } else if (op.Size >= 0) {
             EXPECT_EQ(vtrtest::ReadFile(op.Target), vtrtest::ReadFile(op.Source)) << op.Target.toStdString();
-            copies.append(op.Target.mid(Root().size()));
+            if (op.Kind == TPlanKind::Copy)  // an update keeps the place of the copy it replaced
+                copies.append(op.Target.mid(Root().size()));
             carried.append(op);
         }
     }

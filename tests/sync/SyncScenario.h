@@ -34,9 +34,9 @@ protected:
     void TickAll();
     // Stick root entries (not the drive file, not hidden temporaries) in name order.
     QStringList StickTracks() const;
-    // After a write that ran to its end: every planned deletion is gone, every copy whose source
-    // was there holds its source's bytes, on FAT the copies stand in the folder in the plan's
-    // order, and the window was told of each operation in that order.
+    // After a write that ran to its end: every planned deletion is gone, every copy and update
+    // whose source was there holds its source's bytes, on FAT the new copies stand in the folder in
+    // the plan's order, and the window was told of each operation in that order.
     void ExpectStickMatchesPlan(const TSyncPlan &plan) const;
 };
 

@@ -21,6 +21,13 @@ bool TScriptedUI::QuickQuestion(const QString &title, const QString &text)
     return QuestionAnswers.isEmpty() ? false : QuestionAnswers.takeFirst();
 }
 
+bool TScriptedUI::QuickRiskyQuestion(const QString &title, const QString &text)
+{
+    Events.append("risky-question:" + title);
+    RiskyQuestions.append(title + "|" + text);
+    return QuestionAnswers.isEmpty() ? false : QuestionAnswers.takeFirst();
+}
+
 int TScriptedUI::QuickChoice(const QString &title, const QString &text, const QStringList &buttons)
 {
     Events.append("choice:" + title);

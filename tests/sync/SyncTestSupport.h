@@ -35,11 +35,12 @@ public:
     // Closes the app at the scan progress call with this index.
     int CloseAtScanIndex = -1;
 
-    // What happened, in order: "message:Title|Text", "question:Title", "choice:Title",
+    // What happened, in order: "message:Title|Text", "question:Title", "risky-question:Title", "choice:Title",
     // "task:show", "task:close", "title:...", "progress-text:...", "drive-screen:...",
     // "no-drive-screen", "last-drive-button", "scan-start:lib/drive", "scan-end:lib/drive".
     QStringList Events;
     QStringList Messages;  // "Title|Text"
+    QStringList RiskyQuestions;  // "Title|Text" of the questions that default to No
     // The operations carried out, in order.
     QList<TPlannedOperation> Done;
     bool TaskOpen = false;
@@ -56,6 +57,7 @@ public:
 
     void QuickMessage(const QString &title, const QString &text) override;
     bool QuickQuestion(const QString &title, const QString &text) override;
+    bool QuickRiskyQuestion(const QString &title, const QString &text) override;
     int QuickChoice(const QString &title, const QString &text, const QStringList &buttons) override;
     void TaskShow() override;
     void TaskClose() override;

@@ -55,7 +55,10 @@ TEST_P(SyncTransfer, FullTransferOfAwkwardNames)
     ASSERT_TRUE(TransferToDrive(s, ui));
     ExpectStickMatchesPlan(operations);
 
-    EXPECT_TRUE(ui.Events.contains("question:Start writing to disk?"));
+    // The stray file is the one track on the stick: deleting it is deleting more than half.
+    EXPECT_TRUE(ui.Events.contains("risky-question:Start writing to disk?"));
+    EXPECT_EQ(ui.RiskyQuestions.size(), 1);
+    EXPECT_TRUE(ui.RiskyQuestions.value(0).contains("This will delete 1 of 1 tracks on the USB drive."));
     EXPECT_EQ(ProgressTexts(ui, "Deleting"), QStringList{"Deleting file 1/1 (stray.mp3)"});
     QStringList copying = ProgressTexts(ui, "Copying");
     ASSERT_EQ(copying.size(), 4);
@@ -452,6 +455,42 @@ TEST_F(SyncPlanCheck, SpaceCountsWholeClustersAndPlannedDeletions)
     MakeFile(drive + "old.mp3", "x");
     s.FilesToDelete.Add(drive + "old.mp3");
     EXPECT_TRUE(CheckTransferPlan(s, Fat(32, enough - 1)).isEmpty());
+}
+
+// An update needs its new size while the old copy is still there, adds no name to the root but
+// sets the old copy aside in the staging folder; the old copy's clusters count for what comes
+// after it.
+TEST_F(SyncPlanCheck, UpdatesNeedTheirNewSizeAndFreeTheOldAfterwards)
+{
+    auto file = [&](const QString &path, qint64 size) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    };
+    file(lib + "a.mp3", 3 * 4096);
+    file(drive + "a.mp3", 2 * 4096);
+    file(lib + "b.mp3", 4096);
+    file(drive + "b.mp3", 3 * 4096);
+    s.LibraryFiles.AddStrings({lib + "a.mp3", lib + "b.mp3"});
+    RebuildFlattenedIndex(s);
+    s.WantedFiles.AddStrings({lib + "a.mp3", lib + "b.mp3"});
+    s.DriveFiles.AddStrings({drive + "a.mp3", drive + "b.mp3"});
+    s.FilesToUpdate.AddStrings({drive + "a.mp3", drive + "b.mp3"});
+    const TSyncPlan plan = BuildPlan(s);
+    ASSERT_EQ(plan.Count(TPlanKind::Update), 2);
+    // The drive file, the staging folder (two temporary names per update with "." and ".." fit one
+    // cluster) and a cluster for the drive file's temporary name in the root: the tracks' names
+    // are there already.
+    const qint64 driveFile = 4096, stagingFolder = 4096, rootGrowth = 4096;
+    const qint64 enough = 3 * 4096 + driveFile + stagingFolder + rootGrowth;  // b fits in what a gives back
+    EXPECT_TRUE(CheckTransferPlan(s, plan, Fat(32, enough)).isEmpty());
+    const QStringList problems = CheckTransferPlan(s, plan, Fat(32, enough - 1));
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("a.mp3"));
+    // A FAT16 root full to its last entry still takes updates.
+    platform::VolumeInfo fat16 = Fat(16, qint64(1) << 30);
+    fat16.RootEntries = 2 + 2 + 3 + 3;  // a.mp3, b.mp3, the staging folder, the drive file's temporary name
+    EXPECT_TRUE(CheckTransferPlan(s, plan, fat16).isEmpty()) << CheckTransferPlan(s, plan, fat16).join("\n").toStdString();
 }
 
 TEST_F(SyncPlanCheck, FileTooLargeForFat)

@@ -4,6 +4,7 @@
 #include "FileCache.h"
 #include "MediaScan.h"
 #include "TracksTestSupport.h"
+#include "Vtr.Tag.GenericEncodeEditor.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
@@ -120,6 +121,46 @@ TEST_F(CacheFixture, NamesAndPicturesFromTagsOfEveryKindOfTrack)
     // One entry per file, each loaded once.
     EXPECT_EQ(cache->EntryCount(), int(std::size(cases)));
     EXPECT_EQ(cache->LoadersStarted(), int(std::size(cases)));
+}
+
+// A track re-tagged on disk (a title fixed, a cover added: the file grows) shows its new name
+// and picture once the cache was told of a rescan; a track that did not change is not read again.
+TEST_F(CacheFixture, ChangedFilesAreReadAgainAfterARescan)
+{
+    const QString song = Add("title-only.mp3");
+    const QString same = Add("title-artist.mp3");
+    auto cache = MakeCache();
+    DrawUntilLoaded(*cache, {song, same});
+    EXPECT_EQ(cache->ForgetChanged(), 0);
+
+    auto editor = TGenericEncodingEditor::CreateNew(".mp3");
+    ASSERT_EQ(editor->LoadFromFile(song), TEncodingProcessStatus::Success);
+    editor->SetTitle(QStringLiteral("Fixed Title"));
+    editor->SetArtist(QStringLiteral("Right Band"));
+    QImage cover(40, 40, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    TJPEGImage jpeg;
+    jpeg.SetImage(cover);
+    editor->AddArtwork(jpeg, TArtworkType::Cover, QStringLiteral("front"));
+    ASSERT_EQ(editor->SaveToFile(song), TEncodingProcessStatus::Success);
+    editor.reset();
+    // Until the rescan the lists keep what they showed.
+    QString name;
+    QImage picture;
+    cache->GetFileCache(song, name, picture);
+    EXPECT_EQ(name, QStringLiteral("Only A Title"));
+
+    EXPECT_EQ(cache->ForgetChanged(), 1);
+    const QStringList names = DrawUntilLoaded(*cache, {song, same});
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Fixed Title - Right Band"), QStringLiteral("Morning Road - The Drivers")}));
+    cache->GetFileCache(song, name, picture);
+    EXPECT_EQ(picture.size(), QSize(40, 40));
+    EXPECT_EQ(cache->LoadersStarted(), 3);
+
+    // A track gone from the disk is forgotten too; one that stayed is kept.
+    QFile::remove(same);
+    EXPECT_EQ(cache->ForgetChanged(), 1);
+    EXPECT_EQ(cache->ForgetChanged(), 0);
 }
 
 TEST_F(CacheFixture, LoadMediaInfoOffOpensNoFileAndStartsNoThread)

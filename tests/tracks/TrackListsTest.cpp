@@ -11,6 +11,7 @@
 #include "VFX.Slider.h"
 #include "MainUITestSupport.h"
 #include "SyncModel.h"
+#include "MediaScan.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 
@@ -31,7 +32,8 @@
 
 namespace {
 
-// What one item shows: its text, whether its picture slot holds a picture, and the drive marker.
+// What one item shows: its text, whether its picture slot holds a picture, and its marker (the
+// plan's on the drive list, an update's on the library list).
 struct TShown
 {
     QString Text;
@@ -91,6 +93,9 @@ protected:
             s.Text = Form->FXTextBox9->Text();
             s.Picture = Form->FXIconView4->Image()->IconType() == FXIconType::Image;
             s.Checked = Form->FXCheckBox1->Checked();
+            s.Marker = !Form->FXIconView6->isHidden();
+            s.MarkerGlyph = Form->FXIconView6->Image()->SelectSegoe();
+            s.MarkerColor = Form->FXIconView6->DrawColors()->Accent();
         } else {
             s.Text = Form->FXTextBox8->Text();
             s.Picture = Form->FXIconView3->Image()->IconType() == FXIconType::Image;
@@ -212,6 +217,60 @@ TEST_F(TrackLists, MarkersPerState)
     QTest::mouseClick(Library(), Qt::LeftButton, Qt::NoModifier, ItemPoint(Library(), cruise, 12));
     ASSERT_TRUE(WaitUntil([&] { return Drive()->ItemCount() == 4; }));
     EXPECT_FALSE(Item(Library(), cruise).Checked);
+}
+
+// A track on the stick re-tagged in the library: after "Reload listing" its copy is marked for an
+// update in both lists (the sync glyph, blue, a lighter blue on the dark look), and both show the
+// new title once it was read again.
+TEST_F(TrackLists, RetaggedTrackIsMarkedForAnUpdateAndShowsItsNewTitle)
+{
+    Open();
+    WaitLoaded();
+    const TAppState &s = AppState();
+    const QString onStick = DriveItemPath(s, 0);
+    const int index = s.LibraryFiles.IndexOf(LocalFileToLibrary(s, onStick));
+    ASSERT_GE(index, 0);
+    const QString track = s.LibraryFiles[index];
+    const QString before = Item(Library(), index).Text;
+    EXPECT_FALSE(Item(Library(), index).Marker);
+    EXPECT_FALSE(Item(Drive(), 0).Marker);
+
+    ASSERT_TRUE(RetitleTrack(track, QStringLiteral("A Title Fixed At Last")));
+
+    Click(Form->FXButton5);  // "Reload listing" of the library
+    ASSERT_TRUE(WaitUntil([&] { return AppState().FilesToUpdate.Count() == 1; }));
+    EXPECT_EQ(AppState().FilesToUpdate.Strings(), QStringList{onStick});
+    const TShown drive = Item(Drive(), 0);
+    EXPECT_TRUE(drive.Marker);
+    EXPECT_EQ(drive.MarkerGlyph, IconGlyph(0xE895));
+    EXPECT_EQ(drive.MarkerColor, MakeColor(0, 110, 220));
+    const TShown library = Item(Library(), index);
+    EXPECT_TRUE(library.Marker);
+    EXPECT_EQ(library.MarkerGlyph, IconGlyph(0xE895));
+    EXPECT_EQ(library.MarkerColor, MakeColor(0, 110, 220));
+    EXPECT_FALSE(Item(Library(), index == 0 ? 1 : 0).Marker);
+
+    const QString after = QStringLiteral("A Title Fixed At Last");
+    ASSERT_TRUE(WaitUntil([&] { return Item(Library(), index).Text.startsWith(after); }, 30000)) << before.toStdString();
+    EXPECT_TRUE(Item(Drive(), 0).Text.startsWith(after));
+
+    // A copy planned too, so the three markers stand side by side in the pictures.
+    const int cruise = LibraryIndex(QStringLiteral("Open Road/Cruise Control.mp3"));
+    QTest::mouseMove(Library(), ItemPoint(Library(), cruise, 12));
+    QTest::mouseClick(Library(), Qt::LeftButton, Qt::NoModifier, ItemPoint(Library(), cruise, 12));
+    ASSERT_TRUE(WaitUntil([&] { return Drive()->ItemCount() == 5; }));
+    for (const char *look : {"light", "dark"}) {
+        qputenv("VTR_DARK_MODE", look);
+        ThemeManager->UpdateThemeInformation();
+        const FXColor expected = QByteArray(look) == "dark" ? MakeColor(77, 166, 255) : MakeColor(0, 110, 220);
+        EXPECT_EQ(Item(Drive(), 0).MarkerColor, expected);
+        EXPECT_EQ(Item(Library(), index).MarkerColor, expected);
+        QApplication::processEvents();
+        Form->repaint();
+        EXPECT_FALSE(vtrtest::SaveScreenshot(Form.get(), QStringLiteral("drive-screen-update-%1").arg(look)).isEmpty());
+    }
+    qputenv("VTR_DARK_MODE", "light");
+    ThemeManager->UpdateThemeInformation();
 }
 
 TEST_F(TrackLists, DoubleClickSpaceCursorAndCopyPath)
