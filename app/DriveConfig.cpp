@@ -289,8 +289,9 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
         if (choice == 0)
             return;
         if (choice == 1) {
-            if (!ui.QuickQuestion(QStringLiteral("Confirmation"),
-                                  QStringLiteral("Are you sure? All the data on the drive will be lost")))
+            // Enter or Escape keep the data: wiping the stick takes a deliberate Yes.
+            if (!ui.QuickRiskyQuestion(QStringLiteral("Confirmation"),
+                                       QStringLiteral("Are you sure? All the data on the drive will be lost")))
                 return;
             StartFormatDrive(state, ui);
         }

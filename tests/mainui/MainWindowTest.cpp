@@ -294,6 +294,35 @@ TEST_F(MainWindowTest, BigDeletionQuestionSaysTheNumbersAndDefaultsToNo)
     EXPECT_EQ(StickTracks().size(), 1);
 }
 
+// "Format drive" asks once more, and Enter there keeps the data: No is the default.
+TEST_F(MainWindowTest, FormatConfirmationDefaultsToKeepingTheData)
+{
+    MakeFile(Root() + "precious.txt", "keep me");
+    TModalScript script;
+    WriteSettings();
+    Start();
+    script.Then([](QWidget *d) {
+        auto *picker = qobject_cast<TSelectUSBForm *>(d);
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return picker->FXLinearControlList1->ItemCount() == 1; }));
+        Click(picker->FXLinearControlList1, ItemPoint(picker->FXLinearControlList1, 0, 100));
+        ClickButton(picker, "Select");
+    });
+    script.Answer("Format drive");
+    bool noIsDefault = false;
+    script.Then([&](QWidget *dialog) {
+        FXButton *no = FindButton(dialog, "No");
+        noIsDefault = no && no->Default;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+    });
+    Click(form->FXButton1);
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !form->Busy(); }, 20000));
+    EXPECT_EQ(script.Titles.last(), "Confirmation");
+    EXPECT_TRUE(noIsDefault);
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "precious.txt"), "keep me");
+    EXPECT_FALSE(QFile::exists(Root() + "rovatune.ini"));
+}
+
 // The keyboard focus stays where the user works: a scan or the task window disables the focused
 // control and a screen switch hides it, and the focus must not fall on the header's About button
 // (where the next Space would open the dialog).
