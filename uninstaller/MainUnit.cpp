@@ -23,6 +23,8 @@
 
 const char *const kProductName = "Rovatune";
 const char *const kProductAppData = "%APPDATA%/Vantor Software/Rovatune";
+// The program's own folder of update packages, made by its application manager.
+const char *const kProductPackages = "%APPDATA%/Packages/rovatune";
 const char *const kProductExecutable = "rovatune";
 const char *const kUninstallerExecutable = "tidara";
 const char *const kProductAppModelID = "com.vantorsoft.rovatune";
@@ -198,6 +200,13 @@ void DeleteFilesStep()
             platform::DeleteTree(install);
         if (withData && platform::DirectoryExists(AppInfo.AppDataPath))
             platform::DeleteTree(AppInfo.AppDataPath);
+        // The folders made for the program alone go once nothing is left in them: rmdir leaves a
+        // folder that still holds anything (kept settings, another program of the vendor's).
+        const QString packages = ExpandPathMacros(kProductPackages);
+        QDir().rmdir(packages);
+        QDir().rmdir(QFileInfo(packages).absolutePath());
+        if (!AppInfo.AppDataPath.isEmpty())
+            QDir().rmdir(QFileInfo(AppInfo.AppDataPath).absolutePath());
     } catch (const std::exception &e) {
         Failed = true;
         FailureText = ErrorText(e);

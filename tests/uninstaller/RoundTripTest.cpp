@@ -78,6 +78,7 @@ TEST(UninstallRoundTrip, PerUserSilentRunRemovesTheInstall)
         box.Enter();
         const QString folder = box.Install(box.Root() + "/Rovatune app", false);
         vtrtest::WriteFile(box.AppData() + "/settings.ini", "[General]\n");
+        ASSERT_TRUE(QDir().mkpath(box.Home() + "/.config/Packages/rovatune"));  // the update packages' folder
         vtrtest::WriteFile(box.Root() + "/Rovatune/keep.txt", "neighbour");
         vtrtest::WriteFile(box.Home() + "/Music/song.mp3", "music");
         for (const QString &f : {folder + "rovatune", folder + "tidara", folder + "rovatune.png",
@@ -103,6 +104,10 @@ TEST(UninstallRoundTrip, PerUserSilentRunRemovesTheInstall)
         EXPECT_FALSE(RecordExists(false));
         EXPECT_FALSE(TWinRegistry().KeyExists(kModelKey));
         EXPECT_EQ(QFileInfo::exists(box.AppData() + "/settings.ini"), keepData);
+        // The folders made for the program go once empty; kept settings keep theirs.
+        EXPECT_EQ(QFileInfo::exists(box.Home() + "/.config/Vantor Software"), keepData);
+        EXPECT_FALSE(QFileInfo::exists(box.Home() + "/.config/Packages"));
+        EXPECT_TRUE(QFileInfo::exists(box.Home() + "/.config"));
         EXPECT_TRUE(QFileInfo::exists(box.Root() + "/Rovatune/keep.txt"));
         EXPECT_TRUE(QFileInfo::exists(box.Home() + "/Music/song.mp3"));
     }
