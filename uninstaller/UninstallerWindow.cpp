@@ -228,6 +228,9 @@ TUninstaller::TUninstaller(QWidget *AOwner) : FXForm(AOwner)
     UninstallTick = new QTimer(this);
     UninstallTick->setInterval(750);
     connect(UninstallTick, &QTimer::timeout, this, [this] { UninstallTickTimer(); });
+    ProcessRefresh = new QTimer(this);
+    ProcessRefresh->setInterval(100);
+    connect(ProcessRefresh, &QTimer::timeout, this, [this] { ProcessRefreshTimer(); });
 
     SetUninstallerWindow(this);
     FormCreate();
@@ -310,6 +313,7 @@ void TUninstaller::BuildPages()
     Process_Names->ItemMargins()->SetLeft(44);
     Process_Names->ItemMargins()->SetRight(6);
     Process_Names->SetAlign(FXAlign::Client);
+    Process_Names->SetNoItemsOutputText(QStringLiteral("Every process is closed. Click Next to go on."));
     Process_Names->OnDrawItem = [](QWidget *, int, const QRect &R, QPainter &Canvas) {
         Canvas.setRenderHint(QPainter::SmoothPixmapTransform);
         Canvas.drawImage(QRect(R.left() + 8, R.top() + (R.height() - 28) / 2, 28, 28), ProductLogo());
@@ -502,7 +506,22 @@ void TUninstaller::UninstallTickTimer()
         Uninstall_Steps[i]->SetUseAccentAsForeground(i < UninstallStep);
 }
 
-void TUninstaller::Navigation_TerminateClick(QWidget *) { TerminateBlockingProcess(); }
+void TUninstaller::Navigation_TerminateClick(QWidget *)
+{
+    TerminateBlockingProcess();
+    FRefreshesLeft = 50;
+    ProcessRefresh->start();
+}
+
+void TUninstaller::ProcessRefreshTimer()
+{
+    if (!FindRunningInstance()) {
+        Process_Names->SetItems({});
+        ProcessRefresh->stop();
+    } else if (--FRefreshesLeft <= 0) {
+        ProcessRefresh->stop();  // it did not end: the list stays as it is
+    }
+}
 
 void TUninstaller::SetProgress(int Percent) { Uninstall_Progress->SetValue(Percent); }
 

@@ -57,6 +57,7 @@ public:
     void PanelAnimateFinish(QObject *Sender);
     void UninstallTickTimer();
     void Navigation_TerminateClick(QWidget *Sender);
+    void ProcessRefreshTimer();
 
     // The controls, by the names of the window's description.
     CImage *Cover_Image;
@@ -79,6 +80,8 @@ public:
     TPage *Page_Error;
     FXIntAnim *PanelAnimate;
     QTimer *UninstallTick;
+    // After "Terminate All": the list follows the processes as they end.
+    QTimer *ProcessRefresh;
 
 private:
     int NextPage(int Page);
@@ -88,6 +91,7 @@ private:
 
     QList<TPage *> FPages;
     int FCurrentPage = 0;
+    int FRefreshesLeft = 0;
     bool FSliding = false;
     TPage *FAnimatedOldPage = nullptr;  // the animation's Tag: hidden when the slide ends
 };

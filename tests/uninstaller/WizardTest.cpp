@@ -187,6 +187,9 @@ TEST_P(Wizard, RunningProductIsListedAndTerminated)
 
     Click(w.Navigation_Terminate);
     ASSERT_TRUE(product.waitForFinished(30000));
+    // The list follows: the ended program is no longer shown.
+    EXPECT_TRUE(Pump([&] { return w.Process_Names->Items().isEmpty(); }));
+    Shot(w, "processes-closed");
     EXPECT_TRUE(QFileInfo::exists(folder + "rovatune"));  // nothing removed yet
     Click(w.Navigation_Next);
     EXPECT_EQ(w.CurrentPage(), 3);
