@@ -434,6 +434,7 @@ void TForm1::BuildPane(bool library)
         FXProgress1 = progress;
         FXLinearControlList2 = list;
         list->SetNoItemsOutputText(QStringLiteral("There are no tracks in your library"));
+        list->SetNoVisibleItemsOutputText(QStringLiteral("No matching tracks"));
         list->MultiSelect = true;
         list->SetJustifyContent(FXContentJustify::Center);
         FXCheckBox1 = new FXCheckBox;
@@ -486,6 +487,7 @@ void TForm1::BuildPane(bool library)
         FXProgress2 = progress;
         FXLinearControlList1 = list;
         list->SetNoItemsOutputText(QStringLiteral("There is nothing going on over here"));
+        list->SetNoVisibleItemsOutputText(QStringLiteral("No matching tracks"));
         list->MultiSelect = false;
         FXIconView3 = new FXIconView;
         FXIconView3->Image()->SetGlyphs(IconGlyph(kGlyphMusic));
@@ -736,10 +738,9 @@ void TForm1::UpdateComparisonUI()
     const int driveCount = DriveItemCount(s);
     if (FXLinearControlList1->ItemCount() != driveCount)
         FXLinearControlList1->SetItemCount(driveCount);
-    FXValueTextBox5->SetValue(QString::number(FXLinearControlList2->ItemCount()));
-    FXValueTextBox6->SetValue(QString::number(FXLinearControlList1->ItemCount()));
     UpdatePlayOrderText();
     FilterRight();
+    ShowCount(FXValueTextBox5, FXLinearControlList2);
     FXLinearControlList2->Redraw();
     FXLinearControlList1->Redraw();
 }
@@ -747,11 +748,23 @@ void TForm1::UpdateComparisonUI()
 void TForm1::FilterLeft()
 {
     FXLinearControlList2->SetVisibility(::FilterLeft(AppState(), FXEdit1->Text()), false, true);
+    ShowCount(FXValueTextBox5, FXLinearControlList2);
 }
 
 void TForm1::FilterRight()
 {
     FXLinearControlList1->SetVisibility(::FilterRight(AppState(), FXEdit2->Text()), false, true);
+    ShowCount(FXValueTextBox6, FXLinearControlList1);
+}
+
+// The pane's count; "3 of 120" while a search or a filter hides some of its items.
+void TForm1::ShowCount(FXValueTextBox *count, FXLinearControlList *list)
+{
+    const int total = list->ItemCount();
+    int shown = 0;
+    for (int i = 0; i < total; ++i)
+        shown += list->ItemVisible(i);
+    count->SetValue(shown < total ? QStringLiteral("%1 of %2").arg(shown).arg(total) : QString::number(total));
 }
 
 void TForm1::FilterOnCheck(QObject *Sender)
@@ -889,14 +902,17 @@ void TForm1::UpdatePlayOrderText()
     }
 }
 
+// A new search result starts at its top.
 void TForm1::FXButton10Click(QWidget *)
 {
     FilterLeft();
+    FXLinearControlList2->ResetView();
 }
 
 void TForm1::FXButton11Click(QWidget *)
 {
     FilterRight();
+    FXLinearControlList1->ResetView();
 }
 
 void TForm1::FXButton12Click(QWidget *Sender)

@@ -158,6 +158,7 @@ public:
     void AddDriveAction(const QString &text, const std::function<void()> &run);
     void SortStickClick();
     void UpdatePlayOrderText();
+    void ShowCount(FXValueTextBox *count, FXLinearControlList *list);
     void FXButton9Click(QWidget *Sender);
     void FXButton10Click(QWidget *Sender);
     void FXButton11Click(QWidget *Sender);

@@ -256,9 +256,25 @@ double StringSimilarity(const QString &a, const QString &b, bool ignoreCase)
 
 QString SearchKey(const QString &text)
 {
-    QString t = text;
-    t.remove(QChar(' '));
-    return StripSymbols(t.toLower());
+    // Letters without their accents, as people type on a car-music list: "Ångström" is found by
+    // "angstrom". Compatibility decomposition splits ligatures and accents off; the marks go.
+    QString t = text.normalized(QString::NormalizationForm_KD);
+    t.removeIf([](QChar c) { return c == QLatin1Char(' ') || c.category() == QChar::Mark_NonSpacing; });
+    t = t.toLower();
+    // Letters that carry their stroke or fold in themselves and do not decompose.
+    static const QHash<QChar, QString> kPlain = {{QChar(0x00DF), "ss"}, {QChar(0x00F8), "o"}, {QChar(0x00E6), "ae"},
+                                                 {QChar(0x0153), "oe"}, {QChar(0x0142), "l"}, {QChar(0x0111), "d"},
+                                                 {QChar(0x00F0), "d"},  {QChar(0x00FE), "th"}, {QChar(0x0131), "i"}};
+    QString plain;
+    plain.reserve(t.size());
+    for (QChar c : t) {
+        const auto it = kPlain.find(c);
+        if (it == kPlain.end())
+            plain.append(c);
+        else
+            plain.append(*it);
+    }
+    return StripSymbols(plain);
 }
 
 namespace {

@@ -40,7 +40,8 @@ QString DriveItemPath(const TAppState &state, int index);
 QString StripSymbols(const QString &text);
 int EditDistance(const QString &a, const QString &b);
 double StringSimilarity(const QString &a, const QString &b, bool ignoreCase);
-// Blanks removed, lower-cased, symbols stripped.
+// Blanks removed, accents dropped (letters folded to plain ones: "Å" "a", "ß" "ss"), lower-cased,
+// symbols stripped.
 QString SearchKey(const QString &text);
 // SearchKey of path without its extension and its first root.size() characters.
 QString ItemKey(const QString &path, const QString &root);

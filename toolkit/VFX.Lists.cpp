@@ -322,12 +322,11 @@ void FXDrawList::DrawItem(int Index, const QRect &ARect, QPainter &Canvas)
         OnDrawItem(this, Index, ARect, Canvas);
 }
 
-void FXDrawList::PaintEmpty(QPainter &Canvas)
+void FXDrawList::PaintEmpty(QPainter &Canvas, const QString &Text)
 {
     Canvas.setFont(font());
     Canvas.setPen(isEnabled() ? ToQColor(FDrawColors->ForeGround()) : ToQColor(0x808080));
-    DrawListText(Canvas, FDrawRect, FNoItemsOutputText,
-                 FXTextFlag::WordWrap | FXTextFlag::Center | FXTextFlag::VerticalCenter);
+    DrawListText(Canvas, FDrawRect, Text, FXTextFlag::WordWrap | FXTextFlag::Center | FXTextFlag::VerticalCenter);
 }
 
 void FXDrawList::PaintBuffer(QPainter &Canvas)
@@ -356,7 +355,10 @@ void FXDrawList::PaintBuffer(QPainter &Canvas)
         FDrawnValid = true;
     }
     if (FItemRects.empty() && !FNoItemsOutputText.isEmpty())
-        PaintEmpty(Canvas);
+        PaintEmpty(Canvas, FNoItemsOutputText);
+    else if (!FItemRects.empty() && !FNoVisibleItemsOutputText.isEmpty()
+             && std::find(FVisible.begin(), FVisible.end(), 1) == FVisible.end())
+        PaintEmpty(Canvas, FNoVisibleItemsOutputText);
 }
 
 void FXDrawList::UpdateColors()
@@ -458,6 +460,14 @@ void FXDrawList::SetNoItemsOutputText(const QString &Value)
     if (Value == FNoItemsOutputText)
         return;
     FNoItemsOutputText = Value;
+    Redraw();
+}
+
+void FXDrawList::SetNoVisibleItemsOutputText(const QString &Value)
+{
+    if (Value == FNoVisibleItemsOutputText)
+        return;
+    FNoVisibleItemsOutputText = Value;
     Redraw();
 }
 

@@ -119,6 +119,9 @@ public:
     void SetDefaultDraw(bool Value);
     QString NoItemsOutputText() const { return FNoItemsOutputText; }
     void SetNoItemsOutputText(const QString &Value);
+    // Drawn instead when the list has items but every one is hidden (a search found nothing).
+    QString NoVisibleItemsOutputText() const { return FNoVisibleItemsOutputText; }
+    void SetNoVisibleItemsOutputText(const QString &Value);
     bool ShowScrollbars() const { return FShowScrollbars; }
     void SetShowScrollbars(bool Value);
     bool HandleScrolling = true;
@@ -153,7 +156,7 @@ protected:
     FXColor ItemColor(int Index) const;
     // OnBeforeDrawItem, the item colour when DefaultDraw, OnDrawItem.
     virtual void DrawItem(int Index, const QRect &ARect, QPainter &Canvas);
-    virtual void PaintEmpty(QPainter &Canvas);
+    virtual void PaintEmpty(QPainter &Canvas, const QString &Text);
     // Places the items (sets their rectangles); the base places nothing.
     virtual void LayoutItems() {}
     // Appends the visible in-bounds items in index order; the base scans every item.
@@ -199,6 +202,7 @@ private:
     int FItemIndexHover = -1;
     bool FDefaultDraw = true;
     QString FNoItemsOutputText;
+    QString FNoVisibleItemsOutputText;
     FXDrawListScrollBar *FVertScroll;
     FXDrawListScrollBar *FHorzScroll;
     bool FShowScrollbars = true;

@@ -377,6 +377,39 @@ TEST_F(MainWindowTest, FocusComesBackAfterWorkAndMovesWithTheScreen)
     EXPECT_EQ(order, QList<QWidget *>({form->FXButton2, form->FXButton1, form->FXButton3}));
 }
 
+// A search starts its result at the top, finds letters without their accents, shows on the pane's
+// count that it hides tracks, and says when nothing matches.
+TEST_F(MainWindowTest, SearchResultsStartAtTheTopAndIgnoreAccents)
+{
+    Tracks(40, 2000);
+    Track("Zz/Ångström - Live.mp3", 2000);
+    TModalScript script;
+    StartOnNewStick(script);
+    ASSERT_EQ(Library()->ItemCount(), 41);
+    Library()->SetItemIndex(40);  // scrolled to the end
+    ASSERT_GT(Library()->ScrollPositionY(), 0);
+
+    form->FXEdit1->setFocus();
+    QTest::keyClicks(form->FXEdit1, "angstrom");
+    QTest::keyClick(form->FXEdit1, Qt::Key_Return);
+    EXPECT_TRUE(Library()->ItemVisible(40));
+    EXPECT_FALSE(Library()->ItemVisible(0));
+    EXPECT_EQ(Library()->ScrollPositionY(), 0);
+    EXPECT_EQ(form->FXValueTextBox5->Text(), "Local library (1 of 41)");
+
+    form->FXEdit1->SetText("no such track at all");
+    QTest::keyClick(form->FXEdit1, Qt::Key_Return);
+    EXPECT_FALSE(Library()->ItemVisible(40));
+    EXPECT_EQ(form->FXValueTextBox5->Text(), "Local library (0 of 41)");
+    EXPECT_EQ(Library()->NoVisibleItemsOutputText(), "No matching tracks");
+    const QByteArray look = qgetenv("VTR_DARK_MODE");
+    EXPECT_FALSE(vtrtest::SaveScreenshot(form.get(), "rovatune-no-matches-" + QString::fromLatin1(look.isEmpty() ? "auto" : look)).isEmpty());
+
+    form->FXEdit1->SetText(QString());
+    QTest::keyClick(form->FXEdit1, Qt::Key_Return);
+    EXPECT_EQ(form->FXValueTextBox5->Text(), "Local library (41)");
+}
+
 // Search by Enter in the box, and the filter menu of each pane.
 TEST_F(MainWindowTest, SearchAndFilterMenu)
 {

@@ -110,7 +110,8 @@ TEST(SyncText, Keys)
     EXPECT_EQ(ItemKey(L + "The Beatles/Help!.mp3", L), "thebeatleshelp");
     EXPECT_EQ(ItemKey(D + "Rock -- Band -- 01 Song.v2.flac", D), "rockband01songv2");
     EXPECT_EQ(ItemKey(D + "No.Extension/file", D), "noextensionfile");
-    EXPECT_EQ(ItemKey(D + "ÉtÉ -- Ça Va!.mp3", D), "étéçava");
+    EXPECT_EQ(ItemKey(D + "ÉtÉ -- Ça Va!.mp3", D), "etecava");
+    EXPECT_EQ(SearchKey("Ångström Straße Øresund Æon ﬁn"), "angstromstrasseoresundaeonfin");
     EXPECT_EQ(ItemKey(D + "x.mp3", D + "longer-root/"), "");
 }
 
@@ -169,11 +170,15 @@ TEST(SyncSearch, LibraryExamples)
 // the item before it.
 TEST(SyncSearch, MixedNamesEachKeepTheirKey)
 {
-    SearchModel m({"A very long folder name/with a long track name in it", "Été", "ete", "Café/ete.v2", "x"});
+    SearchModel m({"A very long folder name/with a long track name in it", "Été", "ete", "Café/ete.v2", "x",
+                   "Ångström/Straße"});
     const QList<SearchModel::Case> cases = {
-        {"ete", {"ete", "Café/ete.v2"}},  // "été" is two edits away; ".v2" is the extension
-        {"été", {"Été"}},
-        {"café", {"Café/ete.v2"}},
+        // Letters match without their accents, either way round; ".v2" is the extension.
+        {"ete", {"ete", "Été", "Café/ete.v2"}},
+        {"été", {"ete", "Été", "Café/ete.v2"}},
+        {"cafe", {"Café/ete.v2"}},
+        {"angstrom", {"Ångström/Straße"}},
+        {"STRASSE", {"Ångström/Straße"}},
         {"x", {"x"}},
         {"trackfolder", {}},
         {"withalongtrack", {"A very long folder name/with a long track name in it"}},
