@@ -28,6 +28,8 @@ struct TAppState
     bool LoadMediaInfo = true;
     bool LoadArtworkMediaInfo = true;
     bool DisplayCopyPath = false;
+    // Each copy is read back from the drive after it is written ("Verify copies after writing").
+    bool VerifyCopies = true;
 
     QString DrivePath;
     QString DriveConfigPath;
@@ -40,6 +42,9 @@ struct TAppState
     // The source of each copy this program made on the drive, by the TrackNameDigest of the copy's
     // name: "Copy sources" in the drive file. Copies made before it kept them have none.
     QHash<QString, TCopySource> CopySources;
+    // The hash (platform::ContentHash text) of the bytes of each copy as it was written, by the same
+    // digest: "Copy hashes" in the drive file.
+    QHash<QString, QString> CopyHashes;
 
     // Sorted, duplicates ignored, compared without regard to case.
     TSortedStringList LibraryFiles;

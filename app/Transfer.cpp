@@ -68,6 +68,31 @@ QString TrackList(const QStringList &names)
     return text;
 }
 
+QString DamagedCopiesText(const QStringList &tracks)
+{
+    return QStringLiteral("These tracks did not read back from the drive as they were written, so their copies were "
+                          "removed and they stay planned:\n")
+        + TrackList(tracks)
+        + QStringLiteral("\n\nThe drive may be failing, or it may not be as large as it says. Run \"Check this "
+                         "stick\" from the USB Drive menu before you trust it with more music.");
+}
+
+// At most what the rewritten drive file takes: the digests of the unwanted tracks, and a source
+// line (a digest, size and time, the percent-encoded path) and a hash line for every copy.
+qint64 DriveFileBytes(const TAppState &state, const TSyncPlan &plan)
+{
+    constexpr qint64 kDigestLine = 33;
+    constexpr qint64 kSourceLine = 34 + 44;  // digest, '=', size, time, commas, line end
+    constexpr qint64 kHashLine = 34 + 34;
+    qint64 bytes = 256 + qint64(state.LibraryFiles.Count()) * kDigestLine;
+    for (const TCopySource &c : state.CopySources)
+        bytes += kSourceLine + 3 * platform::NativeName(c.Path).size() + kHashLine;
+    for (const TPlannedOperation &op : plan.Operations)
+        if (op.Kind == TPlanKind::Copy)
+            bytes += kSourceLine + 3 * platform::NativeName(op.Source.mid(state.LibraryPath.size())).size() + kHashLine;
+    return bytes;
+}
+
 struct PlannedCopy
 {
     QString Target;
@@ -75,6 +100,8 @@ struct PlannedCopy
 };
 
 } // namespace
+
+const QString kDamagedCopiesTitle = QStringLiteral("Damaged copies");
 
 QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume)
 {
@@ -117,7 +144,7 @@ QStringList CheckTransferPlan(const TAppState &state, const TSyncPlan &plan, con
             if (op.Kind == TPlanKind::Delete)
                 freed += InClusters(std::max<qint64>(op.Size, 0), cluster);
         // Room for the rewritten drive file beside the old one while it is replaced.
-        const qint64 driveFile = InClusters(qint64(state.LibraryFiles.Count()) * 33 + 256, cluster);
+        const qint64 driveFile = InClusters(DriveFileBytes(state, plan), cluster);
         // And for the staging folder the copies are written in.
         const bool needStaging = !copies.isEmpty() && !platform::DirectoryExists(state.DrivePath + kStagingFolder);
         qint64 staging = needStaging ? InClusters(1, cluster) : 0;
@@ -295,15 +322,24 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
     }
     ui.TaskShow();
 
-    // Each copy lands (flushed and named) while the next one is written.
-    platform::OrderedCopier copier(state.DrivePath + kStagingFolder);
-    // Copies written, with their source as it was read, in the order they land.
+    // Each copy lands (flushed, read back when asked, and named) while the next one is written.
+    platform::OrderedCopier copier(state.DrivePath + kStagingFolder, state.VerifyCopies);
+    // Copies written, with their source as it was read, in the order they settle.
     QList<QPair<TPlannedOperation, TCopySource>> written;
+    // Copies that did not read back as written: removed, their tracks stay planned.
+    QStringList damaged;
     int reported = 0;
     const auto reportLanded = [&] {
-        for (const int landed = copier.Landed(); reported < landed; ++reported) {
+        for (const int settled = copier.Settled(); reported < settled; ++reported) {
             const auto &[op, source] = written[reported];
-            state.CopySources.insert(TrackNameDigest(FileNamePart(op.Target)), source);
+            const platform::CopyOutcome outcome = copier.Outcome(reported);
+            const QString digest = TrackNameDigest(FileNamePart(op.Target));
+            if (!outcome.Landed) {
+                damaged.append(ShownName(op.Target));
+                continue;
+            }
+            state.CopySources.insert(digest, source);
+            state.CopyHashes.insert(digest, outcome.Hash.Text());
             ui.OperationDone(op);
         }
     };
@@ -311,6 +347,7 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
         // Walked down from the drive's root without following links: nothing outside it goes.
         platform::DeleteFileBelow(state.DrivePath, op.Target);
         state.CopySources.remove(TrackNameDigest(FileNamePart(op.Target)));
+        state.CopyHashes.remove(TrackNameDigest(FileNamePart(op.Target)));
         ui.OperationDone(op);
     };
     const auto carryOutCopy = [&](const TPlannedOperation &op) {
@@ -329,6 +366,8 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
         {QStringLiteral("copying files"), QStringLiteral("Copying file %1/%2 (%3)"), plan.OfKind(TPlanKind::Copy),
          carryOutCopy,
          [&] {
+             if (state.VerifyCopies && !written.isEmpty())
+                 ui.TaskSetProgressText(QStringLiteral("Checking the last copies on the drive..."));
              ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
              reportLanded();
          }},
@@ -407,6 +446,8 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
     lock.Unlock();
 
     ReconcileAfterWrite(state, ui, outcome, changed, started);
+    if (!damaged.isEmpty())
+        ui.QuickMessage(kDamagedCopiesTitle, DamagedCopiesText(damaged));
     if (error)
         std::rethrow_exception(error);
     if (outcome == TWriteOutcome::Canceled)

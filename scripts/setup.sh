@@ -10,12 +10,14 @@ packages=(
   # the blur material reads the screen from the X server directly
   libxcb1-dev
   libgtest-dev libgmock-dev libicu-dev libfontconfig-dev
+  # XXH3-128 of every copy, to read it back from the stick
+  libxxhash-dev
   # fonts: a sans-serif for text, an icon font for the toolkit's glyphs
   fonts-dejavu-core fonts-material-design-icons-iconfont fontconfig
   # tag fixtures and independent oracles
   ffmpeg lame flac vorbis-tools opus-tools sox python3 python3-mutagen libtag1-dev
-  # real FAT sticks through FUSE
-  dosfstools fusefat fuse3
+  # real FAT sticks through FUSE, and a stick that lies (tests/support/lying_stick.py)
+  dosfstools fusefat fuse3 python3-fusepy
   # uninstaller tests: terminals (script), dropping root (setpriv), a desktop's launcher (gio)
   util-linux libglib2.0-bin
   # a real X server started by the tests of top-level windows, a window manager for it, and the
