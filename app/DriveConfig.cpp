@@ -7,6 +7,7 @@
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.IniFile.h"
+#include "StickCheck.h"
 #include "SyncModel.h"
 #include "SyncUI.h"
 #include "USBDrives.h"
@@ -286,6 +287,8 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
         ui.ShowDriveScreen(state.DrivePath);
         return;
     }
+    // Test data a "Check this stick" could not delete (a pulled stick, a crash) goes first.
+    RemoveStickCheckFiles(state.DrivePath);
     QByteArray content;
     QString why;
     const TDriveFile file = ReadDriveFile(state.DriveConfigPath, content, &why);

@@ -13,6 +13,8 @@
 #include "Platform.FileNames.h"
 #include "SelectUSBUI.h"
 #include "SyncModel.h"
+#include "StickCheck.h"
+#include "StickVerify.h"
 #include "Transfer.h"
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
@@ -544,6 +546,18 @@ void TForm1::FormCreate()
         item->setProperty("Tag", i);
         item->OnClick = [this](QObject *sender) { FilterOnCheck(sender); };
     }
+    // The USB Drive pane's menu also tests the stick; its actions stay hidden for the library.
+    const QStringList actions = {QStringLiteral("-"), kVerifyStickTitle, kCheckStickTitle};
+    for (int i = 0; i < actions.size(); ++i) {
+        FXPopupItem *item = FXPopupMenu1->Items()->AddNew();
+        item->SetText(actions[i]);
+        item->setProperty("Tag", -1);
+        item->setProperty("Action", i);
+        if (i == 1)
+            item->OnClick = [this](QObject *) { VerifyStickClick(); };
+        else if (i == 2)
+            item->OnClick = [this](QObject *) { CheckStickClick(); };
+    }
     FXPopupMenu1->CloseOnCheck = true;
 
     s.LibraryFiles.Clear();
@@ -815,6 +829,16 @@ void TForm1::FXButton8Click(QWidget *)
     RunBusy([&] { TransferToDrive(AppState(), FSyncUI); });
 }
 
+void TForm1::VerifyStickClick()
+{
+    RunBusy([&] { VerifyStick(AppState(), FSyncUI); });
+}
+
+void TForm1::CheckStickClick()
+{
+    RunBusy([&] { CheckStick(AppState(), FSyncUI); });
+}
+
 void TForm1::FXButton10Click(QWidget *)
 {
     FilterLeft();
@@ -833,6 +857,14 @@ void TForm1::FXButton12Click(QWidget *Sender)
     for (int i = 0; i < FXPopupMenu1->Items()->Count(); ++i) {
         FXPopupItem *item = FXPopupMenu1->Items()->Item(i);
         item->Checked = item->property("Tag").toInt() == kind;
+    }
+    const bool drive = button->Tag() != 0;
+    for (int i = 0; i < FXPopupMenu1->Items()->Count(); ++i) {
+        FXPopupItem *item = FXPopupMenu1->Items()->Item(i);
+        if (item->property("Action").isValid()) {
+            item->Visible = drive;
+            item->Enabled = s.DriveRootIdentity.Valid;  // a drive that was read
+        }
     }
     FXPopupMenu1->setProperty("Tag", button->Tag());
     FXPopupMenu1->PopupAtPoint(button->mapToGlobal(QPoint(0, button->height())));

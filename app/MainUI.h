@@ -146,6 +146,9 @@ public:
     void FXButton6Click(QWidget *Sender);
     void FXButton7Click(QWidget *Sender);
     void FXButton8Click(QWidget *Sender);
+    // The USB Drive pane's menu: "Verify stick", "Check this stick".
+    void VerifyStickClick();
+    void CheckStickClick();
     void FXButton9Click(QWidget *Sender);
     void FXButton10Click(QWidget *Sender);
     void FXButton11Click(QWidget *Sender);

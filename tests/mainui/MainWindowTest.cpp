@@ -359,6 +359,59 @@ TEST_F(MainWindowTest, SearchAndFilterMenu)
     EXPECT_EQ(AppState().FilterKindDrive, 0);
 }
 
+// The USB Drive pane's menu holds "Verify stick" and "Check this stick" (the library's does not);
+// chosen with the mouse, each runs in the task window and tells its result.
+TEST_F(MainWindowTest, DrivePaneMenuVerifiesAndChecksTheStick)
+{
+    Tracks(3);
+    TModalScript script;
+    StartOnNewStick(script);
+    ClickCheckBoxes(3);
+    WriteToDisk(script);
+    ASSERT_EQ(StickTracks().size(), 3);
+    FXPopupMenu *menu = form->FXPopupMenu1;
+    const auto itemIndex = [&](const QString &text) {
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            if (menu->Items()->Item(i)->Text() == text)
+                return i;
+        return -1;
+    };
+    const int verify = itemIndex("Verify stick");
+    const int check = itemIndex("Check this stick");
+    ASSERT_GE(verify, 0);
+    ASSERT_GE(check, 0);
+
+    Click(form->FXButton12);
+    ASSERT_TRUE(WaitUntil([&] { return menu->IsOpen(); }));
+    EXPECT_FALSE(menu->Items()->Item(verify)->Visible);
+    EXPECT_FALSE(menu->Items()->Item(check)->Visible);
+    menu->CloseMenu();
+    ASSERT_TRUE(WaitUntil([&] { return !menu->IsOpen(); }));
+
+    for (const int item : {verify, check}) {
+        Click(form->FXButton13);
+        ASSERT_TRUE(WaitUntil([&] { return menu->IsOpen(); }));
+        EXPECT_TRUE(menu->Items()->Item(item)->Visible);
+        EXPECT_TRUE(menu->Items()->Item(item)->Enabled);
+        QTest::qWait(300);  // the opening animation
+        bool sawTask = false;
+        QTimer spy;
+        spy.setInterval(0);
+        QObject::connect(&spy, &QTimer::timeout, [&] { sawTask |= form->TaskWindow() && form->TaskWindow()->isVisible(); });
+        spy.start();
+        script.Answer("OK");
+        const QPoint at = menu->MenuWindow()->mapFromGlobal(menu->ItemScreenRect(item).center());
+        QTest::mouseMove(menu->MenuWindow(), at);
+        QTest::mouseClick(menu->MenuWindow(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !form->Busy(); }, 120000));
+        spy.stop();
+        EXPECT_TRUE(sawTask);
+        EXPECT_EQ(script.Titles.last(), item == verify ? "Verify stick" : "Check this stick");
+    }
+    EXPECT_EQ(StickTracks().size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(Root() + ".rovatune-check"));
+}
+
 // While the task window covers the window, keys and clicks on the lists change nothing: the plan
 // the transfer walks stays as it was.
 TEST_F(MainWindowTest, NothingBehindTheTaskWindowTakesInput)
