@@ -289,10 +289,12 @@ void ReconcileAfterWrite(TAppState &state, ISyncUI &ui, TWriteOutcome outcome, T
             ReportChangedDrive(state, ui, now, started);
             return;
         }
-        // The sources of the copies that landed are known, though not yet in the drive file.
+        // The sources and hashes of the copies that landed are known, though not yet in the drive file.
         const QHash<QString, TCopySource> sources = state.CopySources;
+        const QHash<QString, QString> hashes = state.CopyHashes;
         LoadDrive(state, ui);
         state.CopySources = sources;
+        state.CopyHashes = hashes;
         return;
     }
     case TWriteOutcome::Failed:
