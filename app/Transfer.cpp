@@ -347,7 +347,7 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
     };
     const auto carryOutDelete = [&](const TPlannedOperation &op) {
         // Walked down from the drive's root without following links: nothing outside it goes.
-        platform::DeleteFileBelow(state.DrivePath, op.Target);
+        ui.RunBlocking([&] { platform::DeleteFileBelow(state.DrivePath, op.Target); });
         state.CopySources.remove(TrackNameDigest(FileNamePart(op.Target)));
         state.CopyHashes.remove(TrackNameDigest(FileNamePart(op.Target)));
         ui.OperationDone(op);
@@ -376,14 +376,17 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
         {QStringLiteral("Writing drive configuration"), QString(), {}, {},
          [&] {
              RebuildIgnoredTracks(state);
-             DriveConfig(state, false);
+             ui.RunBlocking([&] { DriveConfig(state, false); });
          }},
     };
 
     // Before each stage the whole drive is checked (its drive file read); before each file only its
     // root, which is cheap and tells a pulled stick or another one mounted in its place.
+    // Off the UI thread: a FUSE driver answers one request at a time, so even a stat of the root
+    // waits behind the flush or the read-back of the copy before.
     const auto checkDrive = [&](bool readDriveFile) {
-        const TDriveCheck check = CheckSameDrive(state, readDriveFile);
+        TDriveCheck check = TDriveCheck::Same;
+        ui.RunBlocking([&] { check = CheckSameDrive(state, readDriveFile); });
         if (check != TDriveCheck::Same)
             throw EDriveChanged{check};
     };
