@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -91,8 +92,11 @@ const QString kStickCheckFolder = QStringLiteral(".rovatune-check");
 void RemoveStickCheckFiles(const QString &drivePath)
 {
     const QString folder = drivePath + kStickCheckFolder;
-    if (platform::DirectoryExists(folder))
-        platform::DeleteTree(folder);
+    if (!platform::DirectoryExists(folder))
+        return;
+    // A FUSE driver hears of a closed file a moment later and may refuse to delete it until then.
+    for (int attempt = 0; attempt < 10 && !platform::DeleteTree(folder); ++attempt)
+        QThread::msleep(30);
 }
 
 TStickCheckResult CheckStick(TAppState &state, ISyncUI &ui, qint64 limitBytes)
