@@ -56,6 +56,14 @@ double MBps(qint64 bytes, qint64 ms)
     return ms > 0 ? double(bytes) / (1 << 20) / (double(ms) / 1000) : 0;
 }
 
+// " (12.3 MB/s)" once something was moved; nothing before.
+QString Speed(qint64 bytes, qint64 ms)
+{
+    if (bytes <= 0 || ms <= 0)
+        return {};
+    return QStringLiteral(" (%1 MB/s)").arg(double(bytes) / (1 << 20) / (double(ms) / 1000), 0, 'f', 1);
+}
+
 QString MB(qint64 bytes)
 {
     return QString::number(double(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MB");
@@ -154,9 +162,8 @@ TStickCheckResult CheckStick(TAppState &state, ISyncUI &ui, qint64 limitBytes)
             int inFile = 0;
             int err = 0;
             while (inFile < kBlocksPerFile && written < target && !full && err == 0) {
-                step(QStringLiteral("Writing test data: %1 of %2 (%3 MB/s)")
-                         .arg(MB(written * kStickCheckBlock), MB(target * kStickCheckBlock))
-                         .arg(MBps(written * kStickCheckBlock, clock.elapsed()), 0, 'f', 1),
+                step(QStringLiteral("Writing test data: %1 of %2").arg(MB(written * kStickCheckBlock), MB(target * kStickCheckBlock))
+                         + Speed(written * kStickCheckBlock, clock.elapsed()),
                      int(written * 50 / std::max<qint64>(target, 1)));
                 ui.RunBlocking([&] {
                     for (int k = 0; k < kBlocksPerStep && inFile < kBlocksPerFile && written < target; ++k) {
@@ -202,9 +209,8 @@ TStickCheckResult CheckStick(TAppState &state, ISyncUI &ui, qint64 limitBytes)
                 Fail(QStringLiteral("Cannot read file %1").arg(path), errno);
             platform::DropCachedPages(fd);
             for (int inFile = 0; inFile < kBlocksPerFile && read < written;) {
-                step(QStringLiteral("Reading test data back: %1 of %2 (%3 MB/s)")
-                         .arg(MB(read * kStickCheckBlock), MB(written * kStickCheckBlock))
-                         .arg(MBps(read * kStickCheckBlock, clock.elapsed()), 0, 'f', 1),
+                step(QStringLiteral("Reading test data back: %1 of %2").arg(MB(read * kStickCheckBlock), MB(written * kStickCheckBlock))
+                         + Speed(read * kStickCheckBlock, clock.elapsed()),
                      50 + int(read * 50 / std::max<qint64>(written, 1)));
                 ui.RunBlocking([&] {
                     for (int k = 0; k < kBlocksPerStep && inFile < kBlocksPerFile && read < written; ++k) {

@@ -397,9 +397,25 @@ TEST_F(MainWindowTest, DrivePaneMenuVerifiesAndChecksTheStick)
         bool sawTask = false;
         QTimer spy;
         spy.setInterval(0);
-        QObject::connect(&spy, &QTimer::timeout, [&] { sawTask |= form->TaskWindow() && form->TaskWindow()->isVisible(); });
+        const QString shot = item == verify ? "rovatune-verify-stick" : "rovatune-check-stick";
+        bool shotTaken = false;
+        QObject::connect(&spy, &QTimer::timeout, [&] {
+            if (!(form->TaskWindow() && form->TaskWindow()->isVisible()))
+                return;
+            sawTask = true;
+            // For a person to look at: the task window once it shows where it is.
+            const QString text = form->TaskWindow()->ProgressText();
+            if (!shotTaken && (text.contains("MB/s") || text.startsWith("Checking file"))) {
+                shotTaken = true;
+                QTest::qWait(200);  // the progress text animates in
+                vtrtest::SaveScreenshot(form.get(), shot + "-task");
+            }
+        });
         spy.start();
-        script.Answer("OK");
+        script.Then([&](QWidget *d) {
+            vtrtest::SaveScreenshot(d, shot + "-result");
+            ClickButton(d, "OK");
+        });
         const QPoint at = menu->MenuWindow()->mapFromGlobal(menu->ItemScreenRect(item).center());
         QTest::mouseMove(menu->MenuWindow(), at);
         QTest::mouseClick(menu->MenuWindow(), Qt::LeftButton, Qt::NoModifier, at);
