@@ -17,6 +17,8 @@ const QString kExtensions = QStringLiteral("Extensions");
 const QString kMediaInfo = QStringLiteral("Load media info");
 const QString kArtwork = QStringLiteral("Load artwork media info");
 const QString kCopyPath = QStringLiteral("Display copy path");
+const QString kTransfer = QStringLiteral("Transfer");
+const QString kVerifyCopies = QStringLiteral("Verify copies after writing");
 } // namespace
 
 QStringList DefaultExtensions()
@@ -76,6 +78,7 @@ void AppSettings(TAppState &state, const QString &appDataFolder, bool load)
         state.LoadMediaInfo = ini.ReadBool(kPerformance, kMediaInfo, state.LoadMediaInfo);
         state.LoadArtworkMediaInfo = ini.ReadBool(kPerformance, kArtwork, state.LoadArtworkMediaInfo);
         state.DisplayCopyPath = ini.ReadBool(kAdvanced, kCopyPath, state.DisplayCopyPath);
+        state.VerifyCopies = ini.ReadBool(kTransfer, kVerifyCopies, state.VerifyCopies);
         return;
     }
     ini.WriteString(kStatus, kLastDrive, state.LastLoadedDrive);
@@ -84,5 +87,6 @@ void AppSettings(TAppState &state, const QString &appDataFolder, bool load)
     ini.WriteBool(kPerformance, kMediaInfo, state.LoadMediaInfo);
     ini.WriteBool(kPerformance, kArtwork, state.LoadArtworkMediaInfo);
     ini.WriteBool(kAdvanced, kCopyPath, state.DisplayCopyPath);
+    ini.WriteBool(kTransfer, kVerifyCopies, state.VerifyCopies);
     ini.UpdateFile();
 }

@@ -29,6 +29,8 @@ struct TAppState
     bool LoadMediaInfo = true;
     bool LoadArtworkMediaInfo = true;
     bool DisplayCopyPath = false;
+    // Each copy is read back from the drive after it is written ("Verify copies after writing").
+    bool VerifyCopies = true;
 
     QString DrivePath;
     QString DriveConfigPath;
@@ -43,6 +45,9 @@ struct TAppState
     QHash<QString, TCopySource> CopySources;
     // Whether the root's tracks play in list order, read at each drive scan.
     TPlayOrder PlayOrder = TPlayOrder::Unknown;
+    // The hash (platform::ContentHash text) of the bytes of each copy as it was written, by the same
+    // digest: "Copy hashes" in the drive file.
+    QHash<QString, QString> CopyHashes;
 
     // Sorted, duplicates ignored, compared without regard to case.
     TSortedStringList LibraryFiles;

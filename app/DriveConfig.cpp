@@ -4,9 +4,11 @@
 #include "AppSettings.h"
 #include "AppState.h"
 #include "MediaScan.h"
+#include "Platform.ContentHash.h"
 #include "Platform.Exceptions.h"
 #include "Platform.Files.h"
 #include "Platform.IniFile.h"
+#include "StickCheck.h"
 #include "SyncModel.h"
 #include "SyncUI.h"
 #include "Transfer.h"
@@ -28,6 +30,8 @@ const QString kUUID = QStringLiteral("UUID");
 const QString kLibrary = QStringLiteral("Library");
 const QString kIgnored = QStringLiteral("Ignored tracks");
 const QString kCopySources = QStringLiteral("Copy sources");
+// key = digest of the copy's name, value = the hash of its bytes as written.
+const QString kCopyHashes = QStringLiteral("Copy hashes");
 
 // "<size>,<modified ms>,<path below the library, percent-encoded bytes>": a path may hold any
 // character (and bytes that are not UTF-8), an ini value only some.
@@ -145,6 +149,12 @@ void DriveConfig(TAppState &state, bool load)
             if (ParseCopySource(ini.ReadString(kCopySources, key, QString()), c))
                 state.CopySources.insert(key.toUpper(), c);
         }
+        state.CopyHashes.clear();
+        for (const QString &key : ini.ReadSection(kCopyHashes)) {
+            const platform::ContentHash h = platform::ContentHash::FromText(ini.ReadString(kCopyHashes, key, QString()));
+            if (h.Valid)
+                state.CopyHashes.insert(key.toUpper(), h.Text());
+        }
         return;
     }
     ini.WriteString(kSerial, kUUID, state.DriveUUID);
@@ -154,6 +164,11 @@ void DriveConfig(TAppState &state, bool load)
     keys.sort();
     for (const QString &key : keys)
         ini.WriteString(kCopySources, key, CopySourceText(state.CopySources.value(key)));
+    ini.EraseSection(kCopyHashes);
+    keys = state.CopyHashes.keys();
+    keys.sort();
+    for (const QString &key : keys)
+        ini.WriteString(kCopyHashes, key, state.CopyHashes.value(key));
     ini.UpdateFile();
     state.DriveFileUUID = state.DriveUUID;
 }
@@ -229,6 +244,7 @@ void CloseDrive(TAppState &state, ISyncUI &ui)
     state.DriveFileUUID.clear();
     state.DriveRootIdentity = {};
     state.CopySources.clear();
+    state.CopyHashes.clear();
     state.LibraryFiles.Clear();
     state.WantedFiles.Clear();
     state.DriveFiles.Clear();
@@ -267,12 +283,15 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
     state.DriveRootIdentity = {};
     state.IgnoredTracks.clear();
     state.CopySources.clear();
+    state.CopyHashes.clear();
     // Before anything is offered: preparing or formatting a drive that holds the library would
     // delete the library. The drive screen opens unread, so another library folder can be chosen.
     if (RefuseOverlap(state, ui)) {
         ui.ShowDriveScreen(state.DrivePath);
         return;
     }
+    // Test data a "Check this stick" could not delete (a pulled stick, a crash) goes first.
+    RemoveStickCheckFiles(state.DrivePath);
     QByteArray content;
     QString why;
     const TDriveFile file = ReadDriveFile(state.DriveConfigPath, content, &why);

@@ -11,7 +11,7 @@ QString GenerateUUID();
 // MD5 of the UTF-8 bytes of a flattened name, 32 upper-case hexadecimal digits.
 QString TrackNameDigest(const QString &flattenedName);
 
-// Reads (load) "Serial"/"UUID", "Library"/"Ignored tracks" and the "Copy sources" section of
+// Reads (load) "Serial"/"UUID", "Library"/"Ignored tracks" and the "Copy sources" and "Copy hashes" sections of
 // DrivePath + "rovatune.ini", or writes them keeping everything else in the file; throws EOSError when writing fails, and an
 // error naming it when the file is not one of ours (a link, a pipe, a device, over 1 MiB).
 void DriveConfig(TAppState &state, bool load);

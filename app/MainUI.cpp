@@ -13,6 +13,8 @@
 #include "Platform.FileNames.h"
 #include "SelectUSBUI.h"
 #include "SyncModel.h"
+#include "StickCheck.h"
+#include "StickVerify.h"
 #include "Transfer.h"
 #include "VFX.Button.h"
 #include "VFX.Checkbox.h"
@@ -576,7 +578,10 @@ void TForm1::FormCreate()
         item->OnClick = [this](QObject *sender) { FilterOnCheck(sender); };
     }
     FXPopupMenu1->CloseOnCheck = true;
+    // The USB Drive pane's menu: what can be done to the stick itself.
     AddDriveAction(QStringLiteral("Sort the stick"), [this] { SortStickClick(); });
+    AddDriveAction(kVerifyStickTitle, [this] { VerifyStickClick(); });
+    AddDriveAction(kCheckStickTitle, [this] { CheckStickClick(); });
 
     s.LibraryFiles.Clear();
     s.WantedFiles.Clear();
@@ -860,9 +865,21 @@ void TForm1::FXButton8Click(QWidget *)
     RunBusy([&] { TransferToDrive(AppState(), FSyncUI); });
 }
 
+void TForm1::VerifyStickClick()
+{
+    RunBusy([&] { VerifyStick(AppState(), FSyncUI); });
+}
+
+void TForm1::CheckStickClick()
+{
+    RunBusy([&] { CheckStick(AppState(), FSyncUI); });
+}
+
 void TForm1::FXButton15Click(QWidget *Sender)
 {
     auto *button = static_cast<FXButton *>(Sender);
+    for (int i = 0; i < FXPopupMenu2->Items()->Count(); ++i)
+        FXPopupMenu2->Items()->Item(i)->Enabled = AppState().DriveRootIdentity.Valid;  // a drive that was read
     FXPopupMenu2->PopupAtPoint(button->mapToGlobal(QPoint(0, button->height())));
 }
 

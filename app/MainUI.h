@@ -159,6 +159,9 @@ public:
     void SortStickClick();
     void UpdatePlayOrderText();
     void ShowCount(FXValueTextBox *count, FXLinearControlList *list);
+    // The USB Drive pane's menu: "Verify stick", "Check this stick".
+    void VerifyStickClick();
+    void CheckStickClick();
     void FXButton9Click(QWidget *Sender);
     void FXButton10Click(QWidget *Sender);
     void FXButton11Click(QWidget *Sender);

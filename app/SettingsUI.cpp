@@ -174,6 +174,10 @@ TSettingsForm::TSettingsForm(QWidget *AOwner, TAppState &State, TUpdateInterval 
     y += 34;
     FXCheckBox2 = Check(box, QStringLiteral("Also load artwork"), kSide + 30, y);
     y += 46;
+    FXTextBox16 = Label(box, QStringLiteral("Transfer"), -16, true, kSide, y);
+    y += 32;
+    FXCheckBox4 = Check(box, QStringLiteral("Verify copies after writing"), kSide, y);
+    y += 46;
     FXTextBox15 = Label(box, QStringLiteral("Advanced users"), -16, true, kSide, y);
     y += 32;
     FXCheckBox3 = Check(box, QStringLiteral("Display \"copy path\""), kSide, y);
@@ -189,6 +193,7 @@ TSettingsForm::TSettingsForm(QWidget *AOwner, TAppState &State, TUpdateInterval 
     FXCheckBox1->OnChange = [this](QWidget *s) { FXCheckBox1Change(s); };
     FXCheckBox2->OnChange = [this](QWidget *s) { FXCheckBox2Change(s); };
     FXCheckBox3->OnChange = [this](QWidget *s) { FXCheckBox3Change(s); };
+    FXCheckBox4->OnChange = [this](QWidget *s) { FXCheckBox4Change(s); };
 }
 
 void TSettingsForm::FormCreate()
@@ -197,7 +202,7 @@ void TSettingsForm::FormCreate()
     FXLinearStringsList1->SetItems(FState.Extensions);
     // The first state shows at once; only the user's clicks animate.
     for (auto [box, value] : {std::pair{FXCheckBox1, FState.LoadMediaInfo}, std::pair{FXCheckBox2, FState.LoadArtworkMediaInfo},
-                              std::pair{FXCheckBox3, FState.DisplayCopyPath}}) {
+                              std::pair{FXCheckBox3, FState.DisplayCopyPath}, std::pair{FXCheckBox4, FState.VerifyCopies}}) {
         const bool animate = box->AnimationEnabled;
         box->AnimationEnabled = false;
         box->SetChecked(value);
@@ -270,4 +275,9 @@ void TSettingsForm::FXCheckBox2Change(QWidget *)
 void TSettingsForm::FXCheckBox3Change(QWidget *)
 {
     FState.DisplayCopyPath = FXCheckBox3->Checked();
+}
+
+void TSettingsForm::FXCheckBox4Change(QWidget *)
+{
+    FState.VerifyCopies = FXCheckBox4->Checked();
 }

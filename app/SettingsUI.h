@@ -48,13 +48,13 @@ public:
     std::function<bool(const QString &Title, const QString &Text, QString &Value)> AskInput;
 
     FXIconView *FXIconView1;
-    FXTextBox *FXTextBox1, *FXTextBox2, *FXTextBox3, *FXTextBox12, *FXTextBox13, *FXTextBox15;
+    FXTextBox *FXTextBox1, *FXTextBox2, *FXTextBox3, *FXTextBox12, *FXTextBox13, *FXTextBox15, *FXTextBox16;
     VFX::Layouts::FXScrollLayout *FXScrollLayout1;
     FXSlider *FXSlider1;
     QList<FXTextBox *> TickLabels;
     FXLinearStringsList *FXLinearStringsList1;
     FXButton *FXButton1, *FXButton2, *FXButton3, *FXButton4;
-    FXCheckBox *FXCheckBox1, *FXCheckBox2, *FXCheckBox3;
+    FXCheckBox *FXCheckBox1, *FXCheckBox2, *FXCheckBox3, *FXCheckBox4;
 
     void FormCreate();
     void FXSlider1Change(QWidget *Sender);
@@ -66,6 +66,7 @@ public:
     void FXCheckBox1Change(QWidget *Sender);
     void FXCheckBox2Change(QWidget *Sender);
     void FXCheckBox3Change(QWidget *Sender);
+    void FXCheckBox4Change(QWidget *Sender);
 
 private:
     void WriteBack();

@@ -71,6 +71,31 @@ QString TrackList(const QStringList &names)
     return text;
 }
 
+QString DamagedCopiesText(const QStringList &tracks)
+{
+    return QStringLiteral("These tracks did not read back from the drive as they were written, so their copies were "
+                          "removed and they stay planned:\n")
+        + TrackList(tracks)
+        + QStringLiteral("\n\nThe drive may be failing, or it may not be as large as it says. Run \"Check this "
+                         "stick\" from the USB Drive menu before you trust it with more music.");
+}
+
+// At most what the rewritten drive file takes: the digests of the unwanted tracks, and a source
+// line (a digest, size and time, the percent-encoded path) and a hash line for every copy.
+qint64 DriveFileBytes(const TAppState &state, const TSyncPlan &plan)
+{
+    constexpr qint64 kDigestLine = 33;
+    constexpr qint64 kSourceLine = 34 + 44;  // digest, '=', size, time, commas, line end
+    constexpr qint64 kHashLine = 34 + 34;
+    qint64 bytes = 256 + qint64(state.LibraryFiles.Count()) * kDigestLine;
+    for (const TCopySource &c : state.CopySources)
+        bytes += kSourceLine + 3 * platform::NativeName(c.Path).size() + kHashLine;
+    for (const TPlannedOperation &op : plan.Operations)
+        if (op.Kind == TPlanKind::Copy)
+            bytes += kSourceLine + 3 * platform::NativeName(op.Source.mid(state.LibraryPath.size())).size() + kHashLine;
+    return bytes;
+}
+
 struct PlannedCopy
 {
     QString Target;
@@ -80,6 +105,8 @@ struct PlannedCopy
 };
 
 } // namespace
+
+const QString kDamagedCopiesTitle = QStringLiteral("Damaged copies");
 
 QStringList CheckTransferPlan(const TAppState &state, const platform::VolumeInfo &volume)
 {
@@ -123,7 +150,7 @@ QStringList CheckTransferPlan(const TAppState &state, const TSyncPlan &plan, con
             if (op.Kind == TPlanKind::Delete)
                 freed += InClusters(std::max<qint64>(op.Size, 0), cluster);
         // Room for the rewritten drive file beside the old one while it is replaced.
-        const qint64 driveFile = InClusters(qint64(state.LibraryFiles.Count()) * 33 + 256, cluster);
+        const qint64 driveFile = InClusters(DriveFileBytes(state, plan), cluster);
         // And for the staging folder the copies are written in.
         const bool needStaging = !copies.isEmpty() && !platform::DirectoryExists(state.DrivePath + kStagingFolder);
         qint64 staging = needStaging ? InClusters(1, cluster) : 0;
@@ -293,10 +320,12 @@ void ReconcileAfterWrite(TAppState &state, ISyncUI &ui, TWriteOutcome outcome, T
             ReportChangedDrive(state, ui, now, started);
             return;
         }
-        // The sources of the copies that landed are known, though not yet in the drive file.
+        // The sources and hashes of the copies that landed are known, though not yet in the drive file.
         const QHash<QString, TCopySource> sources = state.CopySources;
+        const QHash<QString, QString> hashes = state.CopyHashes;
         LoadDrive(state, ui);
         state.CopySources = sources;
+        state.CopyHashes = hashes;
         return;
     }
     case TWriteOutcome::Failed:
@@ -326,22 +355,32 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
     }
     ui.TaskShow();
 
-    // Each copy lands (flushed and named) while the next one is written.
-    platform::OrderedCopier copier(state.DrivePath + kStagingFolder);
-    // Copies written, with their source as it was read, in the order they land.
+    // Each copy lands (flushed, read back when asked, and named) while the next one is written.
+    platform::OrderedCopier copier(state.DrivePath + kStagingFolder, state.VerifyCopies);
+    // Copies written, with their source as it was read, in the order they settle.
     QList<QPair<TPlannedOperation, TCopySource>> written;
+    // Copies that did not read back as written: removed, their tracks stay planned.
+    QStringList damaged;
     int reported = 0;
     const auto reportLanded = [&] {
-        for (const int landed = copier.Landed(); reported < landed; ++reported) {
+        for (const int settled = copier.Settled(); reported < settled; ++reported) {
             const auto &[op, source] = written[reported];
-            state.CopySources.insert(TrackNameDigest(FileNamePart(op.Target)), source);
+            const platform::CopyOutcome outcome = copier.Outcome(reported);
+            const QString digest = TrackNameDigest(FileNamePart(op.Target));
+            if (!outcome.Landed) {
+                damaged.append(ShownName(op.Target));
+                continue;
+            }
+            state.CopySources.insert(digest, source);
+            state.CopyHashes.insert(digest, outcome.Hash.Text());
             ui.OperationDone(op);
         }
     };
     const auto carryOutDelete = [&](const TPlannedOperation &op) {
         // Walked down from the drive's root without following links: nothing outside it goes.
-        platform::DeleteFileBelow(state.DrivePath, op.Target);
+        ui.RunBlocking([&] { platform::DeleteFileBelow(state.DrivePath, op.Target); });
         state.CopySources.remove(TrackNameDigest(FileNamePart(op.Target)));
+        state.CopyHashes.remove(TrackNameDigest(FileNamePart(op.Target)));
         ui.OperationDone(op);
     };
     // After the copies, before the drive file: the root's tracks in the list's order, so the car
@@ -378,6 +417,8 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
          plan.OfKind(TPlanKind::Copy) + plan.OfKind(TPlanKind::Update),
          carryOutCopy,
          [&] {
+             if (state.VerifyCopies && !written.isEmpty())
+                 ui.TaskSetProgressText(QStringLiteral("Checking the last copies on the drive..."));
              ui.RunBlocking([&] { copier.Finish(); });  // the last copies reach the medium
              reportLanded();
              putInPlayOrder();
@@ -385,14 +426,17 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
         {QStringLiteral("Writing drive configuration"), QString(), {}, {},
          [&] {
              RebuildIgnoredTracks(state);
-             DriveConfig(state, false);
+             ui.RunBlocking([&] { DriveConfig(state, false); });
          }},
     };
 
     // Before each stage the whole drive is checked (its drive file read); before each file only its
     // root, which is cheap and tells a pulled stick or another one mounted in its place.
+    // Off the UI thread: a FUSE driver answers one request at a time, so even a stat of the root
+    // waits behind the flush or the read-back of the copy before.
     const auto checkDrive = [&](bool readDriveFile) {
-        const TDriveCheck check = CheckSameDrive(state, readDriveFile);
+        TDriveCheck check = TDriveCheck::Same;
+        ui.RunBlocking([&] { check = CheckSameDrive(state, readDriveFile); });
         if (check != TDriveCheck::Same)
             throw EDriveChanged{check};
     };
@@ -461,6 +505,8 @@ bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui)
         ui.QuickMessage(kPlayOrderTitle, QStringLiteral("The tracks were written, but they could not be put in play order, "
                                                         "so the car may play them in another order:\n\n")
                                              + playOrderProblem);
+    if (!damaged.isEmpty())
+        ui.QuickMessage(kDamagedCopiesTitle, DamagedCopiesText(damaged));
     if (error)
         std::rethrow_exception(error);
     if (outcome == TWriteOutcome::Canceled)

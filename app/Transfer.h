@@ -31,6 +31,9 @@ QList<QStringList> NameClashes(const TAppState &state);
 // IgnoredTracks := digests of the flattened names of every unwanted library track, in order.
 void RebuildIgnoredTracks(TAppState &state);
 
+// Told after a write when copies did not read back from the drive as they were written.
+extern const QString kDamagedCopiesTitle;
+
 // How a write ended.
 enum class TWriteOutcome { Done, Canceled, Failed, DriveChanged };
 
@@ -40,7 +43,8 @@ enum class TWriteOutcome { Done, Canceled, Failed, DriveChanged };
 void ReconcileAfterWrite(TAppState &state, ISyncUI &ui, TWriteOutcome outcome, TDriveCheck check, bool started);
 
 // Carries out a plan in stages (deletions, copies, the drive file), with the task window, holding
-// the drive for itself; then reconciles. True when it ran to its end; a cancel throws EAbort, an
+// the drive for itself; then reconciles. With VerifyCopies each copy is read back before it is
+// named; one that differs is removed, stays planned and is told at the end. True when it ran to its end; a cancel throws EAbort, an
 // error is rethrown after the reconcile; false when the drive was busy or changed.
 bool ExecutePlan(TAppState &state, const TSyncPlan &plan, ISyncUI &ui);
 

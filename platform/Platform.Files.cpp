@@ -1,4 +1,5 @@
 #include "Platform.Files.h"
+#include "Platform.ContentHash.h"
 #include "Platform.Exceptions.h"
 #include "Platform.FileNames.h"
 
@@ -112,35 +113,9 @@ void StartWriteback(int fd, qint64 offset, qint64 size)
     ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
 }
 
-constexpr qint64 kChunk = 8 << 20;
-
-// Kernel-side copy where the file systems allow it; false (with err 0) asks for the plain loop.
-bool CopyRange(int in, int out, qint64 size, int &err)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min(kChunk, size - done)), 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
-                              || errno == EBADF || errno == EPERM)) {
-                err = 0;
-                return false;
-            }
-            err = errno;
-            return false;
-        }
-        if (n == 0)
-            break;  // source shrank while copying: the size check afterwards finds out
-        StartWriteback(out, done, n);
-        done += n;
-    }
-    err = 0;
-    return true;
-}
-
-bool CopyLoop(int in, int out, int &err)
+// The plain loop that also hashes what it copies: the bytes pass through here once, so the hash of
+// what was meant to reach the medium costs no second read of the source.
+bool HashingCopyLoop(int in, int out, ContentHasher &hasher, int &err)
 {
     constexpr size_t kBuffer = 4 << 20;
     std::vector<char> buffer(kBuffer);
@@ -155,6 +130,7 @@ bool CopyLoop(int in, int out, int &err)
         }
         if (n == 0)
             return true;
+        hasher.Add(buffer.data(), size_t(n));
         if (!WriteAll(out, buffer.data(), size_t(n), err))
             return false;
         StartWriteback(out, written, n);
@@ -582,9 +558,16 @@ public:
         Land();
     }
     void Flush();  // the data to the medium
+    // Reads the flushed copy back from the medium: true when it holds what was written; else
+    // why says what differs.
+    bool Verify(QString &why);
     void Land();   // the target's name
+    const ContentHash &Hash() const { return hash_; }
+    const QString &Target() const { return target_; }
 
 private:
+    QString target_;
+    ContentHash hash_;
     QString what_;
     QByteArray dst_;
     QByteArray temp_;
@@ -597,7 +580,7 @@ private:
 };
 
 StagedCopy::StagedCopy(const QString &source, const QString &target, const QByteArray &folder, bool replace)
-    : what_(QStringLiteral("Cannot copy %1 to %2").arg(source, target)), dst_(Native(target)),
+    : target_(target), what_(QStringLiteral("Cannot copy %1 to %2").arg(source, target)), dst_(Native(target)),
       folder_(folder.isEmpty() ? ParentOf(dst_) : folder), replace_(replace)
 {
     struct stat st;
@@ -621,9 +604,10 @@ StagedCopy::StagedCopy(const QString &source, const QString &target, const QByte
     out_.reset(fd);
 
     int err = 0;
-    // A refused kernel copy wrote nothing and moved no offset: the plain loop starts clean.
-    if (!CopyRange(in.get(), out_.get(), sst.st_size, err) && (err != 0 || !CopyLoop(in.get(), out_.get(), err)))
+    ContentHasher hasher;
+    if (!HashingCopyLoop(in.get(), out_.get(), hasher, err))
         Fail(what_, err);
+    hash_ = hasher.Result();
 
     // A source that vanished or shrank under us must not produce a short copy.
     struct stat after;
@@ -644,6 +628,25 @@ void StagedCopy::Flush()
     ::futimens(out_.get(), times_);  // keeps the track's date; not worth failing the copy over
     if (::fdatasync(out_.get()) != 0)
         Fail(what_, errno);
+}
+
+bool StagedCopy::Verify(QString &why)
+{
+    // The written descriptor's pages are clean after the flush; dropping them makes the read below
+    // ask the medium, which is what may have lost or changed the bytes.
+    DropCachedPages(out_.get());
+    Fd in(::open(temp_.constData(), O_RDONLY | O_CLOEXEC));
+    ContentHash back;
+    int err = 0;
+    if (in.get() < 0 || !HashFromMedium(in.get(), back, err)) {
+        why = SystemText(in.get() < 0 ? errno : err);
+        return false;
+    }
+    if (back != hash_) {
+        why = QStringLiteral("the bytes read back differ from those written");
+        return false;
+    }
+    return true;
 }
 
 void StagedCopy::Land()
@@ -688,7 +691,8 @@ struct OrderedCopier::Queue
     std::deque<std::unique_ptr<StagedCopy>> waiting;
     bool committing = false;
     bool stopping = false;
-    int landed = 0;
+    bool verify = false;
+    std::vector<CopyOutcome> outcomes;
     std::exception_ptr failure;  // the first commit that failed; nothing is committed after it
     std::thread worker;
 
@@ -719,16 +723,29 @@ struct OrderedCopier::Queue
             } catch (...) {
                 error = std::current_exception();
             }
-            size_t named = 0;
+            // A copy that does not read back as written is dropped alone: the medium lost or
+            // changed its bytes, and the copies after it may still be good.
+            std::vector<QString> damaged(flushed);
+            if (verify)
+                for (size_t i = 0; i < flushed; ++i)
+                    if (!batch[i]->Verify(damaged[i]) && damaged[i].isEmpty())
+                        damaged[i] = QStringLiteral("unreadable");
+            std::vector<CopyOutcome> settled;
             try {
-                for (; named < flushed; ++named)
-                    batch[named]->Land();
+                for (size_t i = 0; i < flushed; ++i) {
+                    if (!damaged[i].isEmpty()) {
+                        settled.push_back({batch[i]->Target(), false, batch[i]->Hash(), damaged[i]});
+                        continue;
+                    }
+                    batch[i]->Land();
+                    settled.push_back({batch[i]->Target(), true, batch[i]->Hash(), {}});
+                }
             } catch (...) {
                 error = std::current_exception();  // a failed name comes before any failed flush
             }
             batch.clear();  // whatever did not land loses its temporary file
             guard.lock();
-            landed += int(named);
+            outcomes.insert(outcomes.end(), settled.begin(), settled.end());
             committing = false;
             if (error && !failure) {
                 failure = error;
@@ -739,8 +756,9 @@ struct OrderedCopier::Queue
     }
 };
 
-OrderedCopier::OrderedCopier(const QString &stagingFolder) : q_(std::make_unique<Queue>())
+OrderedCopier::OrderedCopier(const QString &stagingFolder, bool verify) : q_(std::make_unique<Queue>())
 {
+    q_->verify = verify;
     q_->staging = Native(stagingFolder);
     while (q_->staging.size() > 1 && q_->staging.endsWith('/'))
         q_->staging.chop(1);
@@ -816,10 +834,16 @@ void OrderedCopier::Wait() noexcept
     q_->changed.wait(guard, [&] { return q_->Idle(); });
 }
 
-int OrderedCopier::Landed() const
+int OrderedCopier::Settled() const
 {
     std::lock_guard<std::mutex> guard(q_->lock);
-    return q_->landed;
+    return int(q_->outcomes.size());
+}
+
+CopyOutcome OrderedCopier::Outcome(int index) const
+{
+    std::lock_guard<std::mutex> guard(q_->lock);
+    return q_->outcomes.at(size_t(index));
 }
 
 void OrderedCopier::Finish()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "Platform.ContentHash.h"
 #include <memory>
 
 namespace platform {
@@ -91,6 +93,16 @@ void CopyFileNoOverwrite(const QString &source, const QString &target);
 // replace in one rename). At every moment one whole file is there, under its name or aside.
 void CopyFileReplacing(const QString &source, const QString &target);
 
+// How one copy of an OrderedCopier ended: landed under its name, or found damaged when read back
+// and removed (Why says how).
+struct CopyOutcome
+{
+    QString Target;
+    bool Landed = false;
+    ContentHash Hash;  // of the bytes read from the source
+    QString Why;
+};
+
 // Copies files one after another by the rules of CopyFileNoOverwrite, but flushes and names each
 // finished copy on a worker thread while the next one is written, so waiting for the medium
 // overlaps the next copy. Copies get their names in the order they were given. The data is
@@ -98,11 +110,13 @@ void CopyFileReplacing(const QString &source, const QString &target);
 // medium: on FAT the targets' folder then only ever gains entries for finished copies, and a file
 // system that reuses freed entries cannot put a later copy before an earlier one. The staging
 // folder is made when needed (clearing temporary files a cut-short run left there) and removed
-// at the end when empty.
+// at the end when empty. Each copy's bytes are hashed as they pass; with verify, each flushed copy
+// is read back from the medium (its cached pages dropped) before it is named, and one that does
+// not hold what was written is removed instead of named, while the others go on.
 class OrderedCopier
 {
 public:
-    explicit OrderedCopier(const QString &stagingFolder);
+    explicit OrderedCopier(const QString &stagingFolder, bool verify = false);
     // Lets the copies already written land first; an error they meet then goes unreported.
     ~OrderedCopier();
     OrderedCopier(const OrderedCopier &) = delete;
@@ -115,8 +129,9 @@ public:
     void Copy(const QString &source, const QString &target, bool replace = false);
     // Waits until every queued copy has landed or been dropped.
     void Wait() noexcept;
-    // How many copies have landed so far: the first ones given, in order.
-    int Landed() const;
+    // How many copies have settled so far (landed or found damaged): the first ones given, in order.
+    int Settled() const;
+    CopyOutcome Outcome(int index) const;
     // Waits, then throws the first failure; when every copy landed, removes the staging folder if
     // it is empty, so its entries are free again before whatever is written next.
     void Finish();

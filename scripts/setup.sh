@@ -10,12 +10,15 @@ packages=(
   # the blur material reads the screen from the X server directly
   libxcb1-dev
   libgtest-dev libgmock-dev libicu-dev libfontconfig-dev
+  # XXH3-128 of every copy, to read it back from the stick
+  libxxhash-dev
   # fonts: a sans-serif for text, an icon font for the toolkit's glyphs
   fonts-dejavu-core fonts-material-design-icons-iconfont fontconfig
   # tag fixtures and independent oracles
   ffmpeg lame flac vorbis-tools opus-tools sox python3 python3-mutagen libtag1-dev
-  # real FAT sticks through FUSE, and an independent reader of a FAT folder's entry order
-  dosfstools fusefat fuse3 fatsort
+  # real FAT sticks through FUSE, an independent reader of a FAT folder's entry order, and a stick
+  # that lies (tests/support/lying_stick.py)
+  dosfstools fusefat fuse3 fatsort python3-fusepy
   # the play-order benchmark fills its FAT images before mounting them
   mtools
   # uninstaller tests: terminals (script), dropping root (setpriv), a desktop's launcher (gio)

@@ -492,6 +492,68 @@ TEST_F(MainWindowTest, SortTheStickFromThePaneMenu)
     EXPECT_EQ(order, names);
 }
 
+// The USB Drive pane's menu of actions holds "Verify stick" and "Check this stick"; chosen with the
+// mouse, each runs in the task window and tells its result.
+TEST_F(MainWindowTest, DrivePaneMenuVerifiesAndChecksTheStick)
+{
+    Tracks(3);
+    TModalScript script;
+    StartOnNewStick(script);
+    ClickCheckBoxes(3);
+    WriteToDisk(script);
+    ASSERT_EQ(StickTracks().size(), 3);
+    FXPopupMenu *menu = form->FXPopupMenu2;
+    const auto itemIndex = [&](const QString &text) {
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            if (menu->Items()->Item(i)->Text() == text)
+                return i;
+        return -1;
+    };
+    const int verify = itemIndex("Verify stick");
+    const int check = itemIndex("Check this stick");
+    ASSERT_GE(verify, 0);
+    ASSERT_GE(check, 0);
+
+    for (const int item : {verify, check}) {
+        Click(form->FXButton15);
+        ASSERT_TRUE(WaitUntil([&] { return menu->IsOpen(); }));
+        EXPECT_TRUE(menu->Items()->Item(item)->Visible);
+        EXPECT_TRUE(menu->Items()->Item(item)->Enabled);
+        QTest::qWait(300);  // the opening animation
+        bool sawTask = false;
+        QTimer spy;
+        spy.setInterval(0);
+        const QString shot = item == verify ? "rovatune-verify-stick" : "rovatune-check-stick";
+        bool shotTaken = false;
+        QObject::connect(&spy, &QTimer::timeout, [&] {
+            if (!(form->TaskWindow() && form->TaskWindow()->isVisible()))
+                return;
+            sawTask = true;
+            // For a person to look at: the task window once it shows where it is.
+            const QString text = form->TaskWindow()->ProgressText();
+            if (!shotTaken && (text.contains("MB/s") || text.startsWith("Checking file"))) {
+                shotTaken = true;
+                QTest::qWait(200);  // the progress text animates in
+                vtrtest::SaveScreenshot(form.get(), shot + "-task");
+            }
+        });
+        spy.start();
+        script.Then([&](QWidget *d) {
+            vtrtest::SaveScreenshot(d, shot + "-result");
+            ClickButton(d, "OK");
+        });
+        const QPoint at = menu->MenuWindow()->mapFromGlobal(menu->ItemScreenRect(item).center());
+        QTest::mouseMove(menu->MenuWindow(), at);
+        QTest::mouseClick(menu->MenuWindow(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !form->Busy(); }, 120000));
+        spy.stop();
+        EXPECT_TRUE(sawTask);
+        EXPECT_EQ(script.Titles.last(), item == verify ? "Verify stick" : "Check this stick");
+    }
+    EXPECT_EQ(StickTracks().size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(Root() + ".rovatune-check"));
+}
+
 // While the task window covers the window, keys and clicks on the lists change nothing: the plan
 // the transfer walks stays as it was.
 TEST_F(MainWindowTest, NothingBehindTheTaskWindowTakesInput)

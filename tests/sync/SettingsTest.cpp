@@ -39,11 +39,12 @@ TEST(SyncAppSettings, MissingFileKeepsDefaults)
     EXPECT_TRUE(s.LoadMediaInfo);
     EXPECT_TRUE(s.LoadArtworkMediaInfo);
     EXPECT_FALSE(s.DisplayCopyPath);
+    EXPECT_TRUE(s.VerifyCopies);
     EXPECT_TRUE(s.LastLoadedDrive.isEmpty());
     EXPECT_TRUE(s.LibraryPath.isEmpty());
 }
 
-TEST(SyncAppSettings, FirstSaveWritesFiveSectionsInOrderAndReadsBack)
+TEST(SyncAppSettings, FirstSaveWritesEverySectionInOrderAndReadsBack)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/";
@@ -53,9 +54,10 @@ TEST(SyncAppSettings, FirstSaveWritesFiveSectionsInOrderAndReadsBack)
     s.Extensions = {"mp3", "flac"};
     s.LoadArtworkMediaInfo = false;
     s.DisplayCopyPath = true;
+    s.VerifyCopies = false;
     AppSettings(s, folder, false);
     const QString text = QString::fromUtf8(vtrtest::ReadFile(folder + "settings.ini"));
-    const QStringList order = {"[Status]", "[Database]", "[Query]", "[Performance]", "[Advanced]"};
+    const QStringList order = {"[Status]", "[Database]", "[Query]", "[Performance]", "[Advanced]", "[Transfer]"};
     qsizetype at = -1;
     for (const QString &section : order) {
         const qsizetype next = text.indexOf(section);
@@ -65,6 +67,7 @@ TEST(SyncAppSettings, FirstSaveWritesFiveSectionsInOrderAndReadsBack)
     EXPECT_TRUE(text.contains("Extensions=mp3\\flac"));
     EXPECT_TRUE(text.contains("Load artwork media info=0"));
     EXPECT_TRUE(text.contains("Display copy path=1"));
+    EXPECT_TRUE(text.contains("Verify copies after writing=0"));
 
     TAppState r;
     AppSettings(r, folder, true);
@@ -74,6 +77,7 @@ TEST(SyncAppSettings, FirstSaveWritesFiveSectionsInOrderAndReadsBack)
     EXPECT_TRUE(r.LoadMediaInfo);
     EXPECT_FALSE(r.LoadArtworkMediaInfo);
     EXPECT_TRUE(r.DisplayCopyPath);
+    EXPECT_FALSE(r.VerifyCopies);
 }
 
 TEST(SyncAppSettings, ValuesAsWrittenByHand)

@@ -164,6 +164,21 @@ TStick::TStick(const QString &folder, TStickKind kind, int sizeKiB, int fatBits,
     FReady = true;
 }
 
+TStick::TStick(const QString &folder, const vtrtest::LyingStickOptions &lie) : FKind(TStickKind::Lying)
+{
+    FSources.SysRoot = folder + "/sys";
+    FSources.MountInfo = folder + "/mountinfo";
+    QDir().mkpath(folder + "/fixed");
+    FLying = std::make_unique<vtrtest::LyingStick>(folder, lie);
+    if (!FLying->Mounted()) {
+        FWhy = "lying stick unavailable here: " + FLying->Why();
+        return;
+    }
+    FRoot = FLying->Root();
+    WriteFakeDrives(FSources.SysRoot, FSources.MountInfo, FRoot, "vfat", "/dev/sdz1", folder + "/fixed");
+    FReady = true;
+}
+
 TStick::~TStick()
 {
     for (; FFolderMounts > 0; --FFolderMounts)
@@ -199,6 +214,8 @@ void TStick::Unplug()
 {
     if (FImage)
         FImage->Unmount();
+    if (FLying)
+        FLying->Unmount();
     // Gone from its mount point at once, as a pulled stick is, even while a writer holds it open.
     for (; FFolderMounts > 0; --FFolderMounts)
         vtrtest::RunProgram("umount", {"-l", FRoot});

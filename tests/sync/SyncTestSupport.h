@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "support/LyingStick.h"
+
 namespace vtrtest {
 class FatImage;
 }
@@ -82,7 +84,7 @@ private:
     bool FCanceled = false;
 };
 
-enum class TStickKind { Fat, Folder };
+enum class TStickKind { Fat, Folder, Lying };
 
 // A stick: FAT through fusefat (skips when refused) or a folder; both announced as USB. A folder
 // stick with ownFileSystem is a tmpfs of sizeKiB (it can run full); otherwise it shares the
@@ -91,6 +93,8 @@ class TStick
 {
 public:
     TStick(const QString &folder, TStickKind kind, int sizeKiB = 40 * 1024, int fatBits = 32, bool ownFileSystem = false);
+    // A stick that lies (keeps less than it says, changes bytes), through FUSE; skips when refused.
+    TStick(const QString &folder, const vtrtest::LyingStickOptions &lie);
     ~TStick();
     bool Ready() const { return FReady; }
     const QString &Why() const { return FWhy; }
@@ -111,6 +115,8 @@ public:
     // image by an independent reader (fatsort); the stick is mounted again after. Empty when that
     // reader is missing (Why() says).
     QStringList RootOrderFromImage();
+    // Where a lying stick keeps its bytes (empty for the others).
+    QString Backing() const { return FLying ? FLying->Backing() : QString(); }
 
 private:
     TStickKind FKind;
@@ -119,6 +125,7 @@ private:
     QString FRoot;
     platform::DriveSources FSources;
     std::unique_ptr<vtrtest::FatImage> FImage;
+    std::unique_ptr<vtrtest::LyingStick> FLying;
     int FFolderMounts = 0;  // mounts stacked on a folder stick's root
 };
 

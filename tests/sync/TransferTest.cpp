@@ -177,12 +177,16 @@ TEST_P(SyncTransfer, CancelDuringCopyKeepsCompleteCopies)
     QStringList expected = {TrackNameDigest("t1.mp3"), TrackNameDigest("t2.mp3")};
     expected.sort();
     EXPECT_EQ(kept, expected);
+    kept = s.CopyHashes.keys();  // and their hashes
+    kept.sort();
+    EXPECT_EQ(kept, expected);
     EXPECT_FALSE(TMemIniFile(Root() + "rovatune.ini").SectionExists("Copy sources"));
     ui.QuestionAnswers = {true};
     ui.CancelAt.clear();
     TickAll();
     ASSERT_TRUE(TransferToDrive(s, ui));
     EXPECT_EQ(TMemIniFile(Root() + "rovatune.ini").ReadSection("Copy sources").size(), 5);
+    EXPECT_EQ(TMemIniFile(Root() + "rovatune.ini").ReadSection("Copy hashes").size(), 5);
 }
 
 // An error in the middle: the window closes, the error goes up, the drive is scanned again and

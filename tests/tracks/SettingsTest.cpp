@@ -101,6 +101,8 @@ TEST_F(SettingsWindow, ShowsTheLiveValues)
     EXPECT_TRUE(Form->FXCheckBox1->Checked());
     EXPECT_FALSE(Form->FXCheckBox2->Checked());
     EXPECT_FALSE(Form->FXCheckBox3->Checked());
+    EXPECT_TRUE(Form->FXCheckBox4->Checked());
+    EXPECT_EQ(Form->FXCheckBox4->Text(), QStringLiteral("Verify copies after writing"));
     EXPECT_FALSE(Form->FXButton4->isEnabled());
     EXPECT_EQ(Form->FXButton3->Hint(), QStringLiteral("Add extension"));
     EXPECT_EQ(Form->FXButton4->Hint(), QStringLiteral("Delete extension"));
@@ -130,6 +132,8 @@ TEST_F(SettingsWindow, SwitchesActAtOnce)
     EXPECT_TRUE(State.LoadArtworkMediaInfo);
     Click(Form->FXCheckBox3);
     EXPECT_TRUE(State.DisplayCopyPath);
+    Click(Form->FXCheckBox4);
+    EXPECT_FALSE(State.VerifyCopies);
     Click(Form->FXCheckBox1);
     EXPECT_TRUE(State.LoadMediaInfo);
 }
