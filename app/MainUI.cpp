@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -462,6 +463,7 @@ void TForm1::BuildPane(bool library)
             FXLinearControlList2BeforeDrawItem(s, i, r, c);
         };
         list->OnItemDoubleClick = [this](QWidget *s) { FXLinearControlList2ItemDoubleClick(s); };
+        list->OnItemHover = [this, list](QWidget *) { ShowItemHint(list); };
         list->OnItemSelect = [this](QWidget *s) { FXLinearControlList2ItemSelect(s); };
         list->installEventFilter(this);
         list->setMouseTracking(true);
@@ -507,6 +509,7 @@ void TForm1::BuildPane(bool library)
         list->OnBeforeDrawItem = [this](QWidget *s, int i, const QRect &r, QPainter &c) {
             FXLinearControlList1BeforeDrawItem(s, i, r, c);
         };
+        list->OnItemHover = [this, list](QWidget *) { ShowItemHint(list); };
     }
 }
 
@@ -988,6 +991,25 @@ void TForm1::FXLayout7Resize(QWidget *)
 }
 
 // --- track lists --------------------------------------------------------------------------------
+
+// A title the list cuts short shows whole in the hint of the item under the pointer.
+void TForm1::ShowItemHint(FXLinearControlList *list)
+{
+    const TAppState &s = AppState();
+    const bool library = list == FXLinearControlList2;
+    const int i = list->ItemIndexHover();
+    QString hint;
+    if (i >= 0 && i < (library ? s.LibraryFiles.Count() : DriveItemCount(s))) {
+        QString name;
+        QImage picture;
+        GetFileCache(library ? s.LibraryFiles[i] : DriveItemPath(s, i), name, picture);
+        // The title box as the rows draw it: every row has its width.
+        const FXTextBox *box = library ? FXTextBox9 : FXTextBox8;
+        if (QFontMetrics(box->font()).horizontalAdvance(name) > box->width())
+            hint = name;
+    }
+    list->SetHint(hint);
+}
 
 void TForm1::FXLinearControlList2BeforeDrawItem(QWidget *, int AIndex, const QRect &ARect, QPainter &)
 {

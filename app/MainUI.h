@@ -159,6 +159,7 @@ public:
     void SortStickClick();
     void UpdatePlayOrderText();
     void ShowCount(FXValueTextBox *count, FXLinearControlList *list);
+    void ShowItemHint(FXLinearControlList *list);
     // The USB Drive pane's menu: "Verify stick", "Check this stick".
     void VerifyStickClick();
     void CheckStickClick();

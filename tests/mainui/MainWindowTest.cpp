@@ -410,6 +410,26 @@ TEST_F(MainWindowTest, SearchResultsStartAtTheTopAndIgnoreAccents)
     EXPECT_EQ(form->FXValueTextBox5->Text(), "Local library (41)");
 }
 
+// A title cut short in a list shows whole in the hint of the row under the pointer; a title that
+// fits has none.
+TEST_F(MainWindowTest, LongTitlesShowWholeInTheHint)
+{
+    const QString longName = "A very long album name that goes on and on/01 - And a track title longer still than that";
+    Track(longName + ".mp3", 2000);
+    Track("Short/02 - Hi.mp3", 2000);
+    TModalScript script;
+    StartOnNewStick(script);
+    ASSERT_EQ(Library()->ItemCount(), 2);
+    // The dialogs' smoke fades out before the pointer reaches the list.
+    ASSERT_TRUE(WaitUntil([&] { return !form->SmokeWindow()->isVisible(); }));
+    QTest::mouseMove(Library(), ItemPoint(Library(), 0, 120));
+    ASSERT_TRUE(WaitUntil([&] { return Library()->ItemIndexHover() == 0; }));
+    EXPECT_TRUE(Library()->Hint().contains("And a track title longer still than that")) << Library()->Hint().toStdString();
+    QTest::mouseMove(Library(), ItemPoint(Library(), 1, 120));
+    ASSERT_TRUE(WaitUntil([&] { return Library()->ItemIndexHover() == 1; }));
+    EXPECT_EQ(Library()->Hint(), "");
+}
+
 // Search by Enter in the box, and the filter menu of each pane.
 TEST_F(MainWindowTest, SearchAndFilterMenu)
 {
