@@ -34,3 +34,18 @@ int AppQuickChoice(const QString &title, const QString &text, const QStringList 
 {
     return QuickChoice(title, text, buttons);
 }
+
+int AppQuickChoice(const QString &title, const QString &text, const QStringList &buttons, int defaultButton,
+                   int cancelButton)
+{
+    FXDialog d;
+    d.Parent = FindDialogParent();
+    d.Title = title;
+    d.Text = text;
+    d.ButtonDynamicSizing = true;
+    for (const QString &b : buttons)
+        d.AddButton(b);
+    d.ButtonDefault = defaultButton;
+    d.ButtonCancel = cancelButton;
+    return d.Execute();
+}

@@ -18,4 +18,7 @@ bool AppQuickQuestion(const QString &title, const QString &text);
 bool AppQuickRiskyQuestion(const QString &title, const QString &text);
 // One plain button per text; the 0-based index clicked, -1 when closed otherwise.
 int AppQuickChoice(const QString &title, const QString &text, const QStringList &buttons);
+// The same with a default button (Enter, and the focus first) and a button Escape answers.
+int AppQuickChoice(const QString &title, const QString &text, const QStringList &buttons, int defaultButton,
+                   int cancelButton);
 

@@ -300,11 +300,13 @@ void LoadDrive(TAppState &state, ISyncUI &ui)
         return;
     }
     if (file == TDriveFile::Missing) {
-        const int choice = ui.QuickChoice(
+        const int choice = ui.QuickSafeChoice(
             QStringLiteral("Unconfigured USB drive"),
             QStringLiteral("This drive has not been previously configured with this app, or was recently formatted.")
                 + QStringLiteral("\r\r") + QStringLiteral("How should the drive be initiated?"),
-            {QStringLiteral("Cancel"), QStringLiteral("Format drive"), QStringLiteral("Keep data and write config")});
+            {QStringLiteral("Cancel"), QStringLiteral("Format drive"), QStringLiteral("Keep data and write config")},
+            // Enter and the first focus keep the data; Escape closes without a button, which keeps it too.
+            2, -1);
         if (choice == 0)
             return;
         if (choice == 1) {

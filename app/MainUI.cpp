@@ -1187,6 +1187,12 @@ void TForm1::CloseTask()
 void TForm1SyncUI::QuickMessage(const QString &title, const QString &text) { AppQuickMessage(title, text); }
 bool TForm1SyncUI::QuickQuestion(const QString &title, const QString &text) { return AppQuickQuestion(title, text); }
 bool TForm1SyncUI::QuickRiskyQuestion(const QString &title, const QString &text) { return AppQuickRiskyQuestion(title, text); }
+int TForm1SyncUI::QuickSafeChoice(const QString &title, const QString &text, const QStringList &buttons,
+                                  int safeButton, int cancelButton)
+{
+    return AppQuickChoice(title, text, buttons, safeButton, cancelButton);
+}
+
 int TForm1SyncUI::QuickChoice(const QString &title, const QString &text, const QStringList &buttons)
 {
     return AppQuickChoice(title, text, buttons);

@@ -36,6 +36,8 @@ public:
     bool QuickQuestion(const QString &title, const QString &text) override;
     bool QuickRiskyQuestion(const QString &title, const QString &text) override;
     int QuickChoice(const QString &title, const QString &text, const QStringList &buttons) override;
+    int QuickSafeChoice(const QString &title, const QString &text, const QStringList &buttons, int safeButton,
+                        int cancelButton) override;
     void TaskShow() override;
     void TaskClose() override;
     void TaskSetTitle(const QString &title) override;

@@ -41,6 +41,13 @@ public:
     // A question whose Yes does harm that cannot be undone: No is the default button (Enter) and
     // the answer to Escape. The default asks QuickQuestion.
     virtual bool QuickRiskyQuestion(const QString &title, const QString &text) { return QuickQuestion(title, text); }
+    // A choice among buttons one of which does harm: safeButton is the default (Enter) and has the
+    // focus first; cancelButton answers Escape. The default asks QuickChoice.
+    virtual int QuickSafeChoice(const QString &title, const QString &text, const QStringList &buttons, int safeButton,
+                                int cancelButton)
+    {
+        return QuickChoice(title, text, buttons);
+    }
 
     // The task window, one at a time, shown without blocking over the main window.
     virtual void TaskShow() = 0;

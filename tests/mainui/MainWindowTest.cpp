@@ -294,6 +294,43 @@ TEST_F(MainWindowTest, BigDeletionQuestionSaysTheNumbersAndDefaultsToNo)
     EXPECT_EQ(StickTracks().size(), 1);
 }
 
+// The unconfigured-drive question starts on "Keep data and write config": the first Tab does not
+// reach "Format drive", and Enter keeps the data.
+TEST_F(MainWindowTest, UnconfiguredDriveQuestionStartsOnTheSafeChoice)
+{
+    MakeFile(Root() + "precious.txt", "keep me");
+    TModalScript script;
+    WriteSettings();
+    Start();
+    script.Then([](QWidget *d) {
+        auto *picker = qobject_cast<TSelectUSBForm *>(d);
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return picker->FXLinearControlList1->ItemCount() == 1; }));
+        Click(picker->FXLinearControlList1, ItemPoint(picker->FXLinearControlList1, 0, 100));
+        ClickButton(picker, "Select");
+    });
+    QString first, afterTab;
+    script.Then([&](QWidget *dialog) {
+        const auto focused = [] {
+            auto *b = qobject_cast<FXButton *>(QApplication::focusWidget());
+            return b ? b->Text() : QString();
+        };
+        first = focused();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        afterTab = focused();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+    });
+    Click(form->FXButton1);
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0 && !form->Busy(); }, 20000));
+    EXPECT_EQ(script.Titles.last(), "Unconfigured USB drive");
+    EXPECT_EQ(first, "Keep data and write config");
+    EXPECT_NE(afterTab, "Format drive");
+    EXPECT_EQ(vtrtest::ReadFile(Root() + "precious.txt"), "keep me");
+    EXPECT_TRUE(QFile::exists(Root() + "rovatune.ini"));
+    EXPECT_TRUE(form->FXLayout7->isVisible());
+}
+
 // "Format drive" asks once more, and Enter there keeps the data: No is the default.
 TEST_F(MainWindowTest, FormatConfirmationDefaultsToKeepingTheData)
 {
