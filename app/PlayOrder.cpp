@@ -61,12 +61,6 @@ void RemoveFolder(const QString &path)
         Fail(QStringLiteral("Cannot remove folder %1").arg(platform::DisplayName(path)), errno);
 }
 
-// Directory entries a long name takes: FAT's short entry and one per 13 UTF-16 units.
-int FatEntries(qsizetype units)
-{
-    return 1 + int((units + 12) / 13);
-}
-
 // An empty file whose name takes as many directory entries as name does: plain ASCII of the same
 // length, or, for a short name, of a length that takes as many entries. Empty when none can be
 // made; the gap then stays open.
@@ -74,7 +68,7 @@ QString CreateFiller(const QString &drivePath, const QString &name, int &serial)
 {
     for (;; ++serial) {
         QString filler = kFillerPrefix + QString::number(serial);
-        if (FatEntries(filler.size()) != FatEntries(name.size()))
+        if (FatNameEntries(filler.size()) != FatNameEntries(name.size()))
             return {};
         filler += QString(std::max<qsizetype>(name.size() - filler.size(), 0), QLatin1Char('_'));
         const int fd = ::open(platform::NativeName(drivePath + filler).constData(),
@@ -160,6 +154,11 @@ int MoveBackInOrder(const QString &drivePath, const QStringList &names, int &ren
 }
 
 } // namespace
+
+int FatNameEntries(qsizetype units)
+{
+    return 1 + int((units + 12) / 13);
+}
 
 bool HasPlayOrder(const platform::VolumeInfo &volume)
 {

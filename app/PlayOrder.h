@@ -18,6 +18,11 @@ extern const QString kSortFolder;
 
 enum class TPlayOrder { Unknown, InOrder, OutOfOrder, NoPlayOrder };
 
+// Directory entries a name of this many UTF-16 units takes in a FAT folder: its short entry and one
+// long-name entry per 13 units. An upper-case 8.3 name could do with the short entry alone, but FUSE
+// drivers (fusefat) write long names for every file, so the room is counted for them too.
+int FatNameEntries(qsizetype units);
+
 // True for file systems whose players follow the directory order (FAT, exFAT).
 bool HasPlayOrder(const platform::VolumeInfo &volume);
 

@@ -47,12 +47,9 @@ qint64 InClusters(qint64 bytes, qint64 cluster)
     return (bytes + cluster - 1) / cluster * cluster;
 }
 
-// Directory entries a name takes in a FAT folder: its short entry and one long-name entry per 13
-// UTF-16 units. An upper-case 8.3 name could do with the short entry alone, but FUSE drivers
-// (fusefat) write long names for every file, so the room is counted for them too.
 int FatEntries(const QString &name)
 {
-    return 1 + int((name.size() + 12) / 13);
+    return FatNameEntries(name.size());
 }
 
 // Directory entries (32 bytes each) a name takes on the volume: exFAT has a file and a stream

@@ -101,8 +101,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    // Picks the stick in the picker; choice answers the unconfigured-drive question when given.
-    void OpenStick(TModalScript &script, const QString &choice = QString())
+    // The script's next step: the picker lists the stick, and it is clicked and selected.
+    static void PickStick(TModalScript &script)
     {
         script.Then([](QWidget *d) {
             auto *picker = qobject_cast<TSelectUSBForm *>(d);
@@ -111,6 +111,11 @@ protected:
             Click(picker->FXLinearControlList1, ItemPoint(picker->FXLinearControlList1, 0, 100));
             ClickButton(picker, "Select");
         });
+    }
+    // Picks the stick in the picker; choice answers the unconfigured-drive question when given.
+    void OpenStick(TModalScript &script, const QString &choice = QString())
+    {
+        PickStick(script);
         if (!choice.isEmpty())
             script.Answer(choice);
         Click(form->FXButton1);
@@ -302,13 +307,7 @@ TEST_F(MainWindowTest, UnconfiguredDriveQuestionStartsOnTheSafeChoice)
     TModalScript script;
     WriteSettings();
     Start();
-    script.Then([](QWidget *d) {
-        auto *picker = qobject_cast<TSelectUSBForm *>(d);
-        ASSERT_NE(picker, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return picker->FXLinearControlList1->ItemCount() == 1; }));
-        Click(picker->FXLinearControlList1, ItemPoint(picker->FXLinearControlList1, 0, 100));
-        ClickButton(picker, "Select");
-    });
+    PickStick(script);
     QString first, afterTab;
     script.Then([&](QWidget *dialog) {
         const auto focused = [] {
@@ -338,13 +337,7 @@ TEST_F(MainWindowTest, FormatConfirmationDefaultsToKeepingTheData)
     TModalScript script;
     WriteSettings();
     Start();
-    script.Then([](QWidget *d) {
-        auto *picker = qobject_cast<TSelectUSBForm *>(d);
-        ASSERT_NE(picker, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return picker->FXLinearControlList1->ItemCount() == 1; }));
-        Click(picker->FXLinearControlList1, ItemPoint(picker->FXLinearControlList1, 0, 100));
-        ClickButton(picker, "Select");
-    });
+    PickStick(script);
     script.Answer("Format drive");
     bool noIsDefault = false;
     script.Then([&](QWidget *dialog) {
